@@ -1,0 +1,202 @@
+// Measures, from outside a program, how long it takes from exec to its first frame on screen.
+//
+//   FirstFrameProbe [--title T] [--timeout-ms N] -- COMMAND [ARGS...]
+//
+// Starts COMMAND, then watches the X server until a window titled T (default "Tessaly Demo")
+// shows the demo's picture: the form's background colour in its corners and dark label text
+// where the labels are. Then it prints one line "first_frame_us <microseconds> pid <pid>",
+// keeps running until COMMAND exits and returns COMMAND's exit status, so that a script can
+// read COMMAND's /proc entries while it runs and stop it by its pid.
+//
+// Reading the pixels over the X connection costs a fraction of a millisecond, where spawning
+// a screenshot tool for every look would cost tens of milliseconds and blur the figure.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// What the demo's first frame looks like: the clBtnFace background, and the two labels (black
+// text from (24,16) and (24,48), 11-pixel font) inside this rectangle.
+constexpr unsigned long kBackground = 0xF0F0F0;
+constexpr int kTextLeft = 24;
+constexpr int kTextTop = 16;
+constexpr int kTextRight = 110;
+constexpr int kTextBottom = 66;
+constexpr int kDarkChannel = 0x60;  // a channel at or below this is part of a glyph's stroke
+
+constexpr long kPollIntervalNs = 1'000'000;
+
+long long NowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// The watched window may vanish or be unmapped between two requests; such errors only mean
+// "look again", so they must not end the probe the way Xlib's default handler would.
+int IgnoreXError(Display*, XErrorEvent*) {
+  return 0;
+}
+
+bool HasTitle(Display* display, Window window, const std::string& title) {
+  char* name = nullptr;
+  if (XFetchName(display, window, &name) == 0 || name == nullptr) return false;
+  const bool matches = title == name;
+  XFree(name);
+  return matches;
+}
+
+Window FindWindow(Display* display, Window parent, const std::string& title) {
+  if (HasTitle(display, parent, title)) return parent;
+  Window root = 0;
+  Window parent_of_parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, parent, &root, &parent_of_parent, &children, &count) == 0) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < count && found == 0; ++i) {
+    found = FindWindow(display, children[i], title);
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+unsigned long ToRgb(const XImage* image, unsigned long pixel) {
+  auto channel = [pixel](unsigned long mask) -> unsigned long {
+    if (mask == 0) return 0;
+    unsigned long value = pixel & mask;
+    while ((mask & 1) == 0) {
+      mask >>= 1;
+      value >>= 1;
+    }
+    return value * 255 / mask;
+  };
+  return (channel(image->red_mask) << 16) | (channel(image->green_mask) << 8) |
+         channel(image->blue_mask);
+}
+
+bool ShowsFirstFrame(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, window, &attributes) == 0) return false;
+  if (attributes.map_state != IsViewable) return false;
+  if (attributes.width < kTextRight || attributes.height < kTextBottom) return false;
+  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return false;
+
+  const int right = attributes.width - 1;
+  const int bottom = attributes.height - 1;
+  bool shows = ToRgb(image, XGetPixel(image, 0, 0)) == kBackground &&
+               ToRgb(image, XGetPixel(image, right, 0)) == kBackground &&
+               ToRgb(image, XGetPixel(image, 0, bottom)) == kBackground &&
+               ToRgb(image, XGetPixel(image, right, bottom)) == kBackground;
+  bool has_text = false;
+  for (int y = kTextTop; shows && !has_text && y < kTextBottom; ++y) {
+    for (int x = kTextLeft; !has_text && x < kTextRight; ++x) {
+      const unsigned long rgb = ToRgb(image, XGetPixel(image, x, y));
+      has_text = ((rgb >> 16) & 0xFF) <= kDarkChannel && ((rgb >> 8) & 0xFF) <= kDarkChannel &&
+                 (rgb & 0xFF) <= kDarkChannel;
+    }
+  }
+  XDestroyImage(image);
+  return shows && has_text;
+}
+
+int ExitStatusOf(pid_t child) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  // Stopped by the caller's signal after the measurement: that is the normal end.
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM ? 0 : 1;
+}
+
+int Usage(const char* program) {
+  std::fprintf(stderr, "usage: %s [--title T] [--timeout-ms N] -- COMMAND [ARGS...]\n", program);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string title = "Tessaly Demo";
+  long timeout_ms = 10'000;
+  int first_command_arg = -1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) {
+      first_command_arg = i + 1;
+      break;
+    }
+    if (std::strcmp(argv[i], "--title") == 0 && i + 1 < argc) {
+      title = argv[++i];
+    } else if (std::strcmp(argv[i], "--timeout-ms") == 0 && i + 1 < argc) {
+      timeout_ms = std::strtol(argv[++i], nullptr, 10);
+    } else {
+      return Usage(argv[0]);
+    }
+  }
+  if (first_command_arg < 0 || first_command_arg >= argc || timeout_ms <= 0) return Usage(argv[0]);
+
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fprintf(stderr, "FirstFrameProbe: cannot open the X display\n");
+    return 1;
+  }
+  XSetErrorHandler(IgnoreXError);
+  const Window root = DefaultRootWindow(display);
+  if (FindWindow(display, root, title) != 0) {
+    std::fprintf(stderr, "FirstFrameProbe: a window titled \"%s\" is already open\n",
+                 title.c_str());
+    return 1;
+  }
+
+  const long long start_ns = NowNs();
+  const pid_t child = fork();
+  if (child < 0) {
+    std::perror("FirstFrameProbe: fork");
+    return 1;
+  }
+  if (child == 0) {
+    execvp(argv[first_command_arg], argv + first_command_arg);
+    std::perror("FirstFrameProbe: exec");
+    _exit(127);
+  }
+
+  const long long deadline_ns = start_ns + timeout_ms * 1'000'000LL;
+  Window window = 0;
+  long long seen_ns = 0;
+  while (NowNs() < deadline_ns) {
+    if (waitpid(child, nullptr, WNOHANG) == child) {
+      std::fprintf(stderr, "FirstFrameProbe: the program exited before its first frame\n");
+      return 1;
+    }
+    if (window == 0) window = FindWindow(display, root, title);
+    if (window != 0 && ShowsFirstFrame(display, window)) {
+      seen_ns = NowNs();
+      break;
+    }
+    const timespec pause{0, kPollIntervalNs};
+    nanosleep(&pause, nullptr);
+  }
+  XCloseDisplay(display);
+
+  if (seen_ns == 0) {
+    std::fprintf(stderr, "FirstFrameProbe: no first frame within %ld ms\n", timeout_ms);
+    kill(child, SIGTERM);
+    ExitStatusOf(child);
+    return 1;
+  }
+  std::printf("first_frame_us %lld pid %d\n", (seen_ns - start_ns) / 1000, static_cast<int>(child));
+  std::fflush(stdout);
+  return ExitStatusOf(child);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The demonstration's login form.
+
+#include "platform/Forms.h"
+#include "platform/StdCtrls.h"
+
+class TKyControlEngine;
+class TKySkinButton;
+class TKyCustomEdit;
+
+class TForm1 : public TForm {
+ public:
+  explicit TForm1(TComponent* AOwner);
+
+  TKyControlEngine* ControlEngine = nullptr;
+  TKySkinButton* Control = nullptr;
+  TKyCustomEdit* Txt = nullptr;
+  TKyCustomEdit* Pwd = nullptr;
+
+  TLabel* Label1 = nullptr;
+  TLabel* Label2 = nullptr;
+
+  void FormCreate(TObject* Sender);
+  void FormMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void Dispatch(TMessage& Message) override;
+
+ private:
+  void CMMouseWheel(TMessage& Message);
+};
+
+extern TForm1* Form1;

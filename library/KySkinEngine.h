@@ -1,0 +1,128 @@
+#pragma once
+// Windowless controls and the engine that hooks their host window. A windowless control lives
+// inside its host, which paints it and feeds it the mouse; the engine supplies the rest:
+// keys, dialog keys, focus notifications and the wheel, routed to the active control (the
+// wheel to the control under the pointer).
+//
+// Some names here are spelled as the library has always spelled them (TagretControl,
+// LockMsgToTargControl); applications use them, so they stay.
+
+#include "platform/Classes.h"
+#include "platform/Controls.h"
+#include "platform/Graphics.h"
+
+class TKyControlEngine;
+
+// The base of every windowless control: its own canvas, painting through PaintSkin, attachment
+// to an engine with the parent rule (an attached control's parent is the engine's host), key
+// handling with Tab navigation, and focus transfer on a mouse press.
+class TKySkinControl : public TControl {
+ public:
+  explicit TKySkinControl(TComponent* AOwner);
+  // Releases the mouse capture if this control holds it, and leaves its engine.
+  ~TKySkinControl() override;
+
+  TKyControlEngine* ControlEngine() const { return FControlEngine; }
+  // Attaches the control to Value (null: detaches it, keeping its parent). A control without
+  // a parent gets Value's host as parent; a control whose parent is another window throws
+  // "Control's Parent must as same as ControlEngine's TagretControl". Joins Value's list at
+  // the front.
+  virtual void SetControlEngine(TKyControlEngine* Value);
+  TCanvas* Canvas() const { return FCanvas.get(); }
+
+  // Paints the control on Canvas, which is bound to the paint's device context. The base
+  // control is a red rectangle.
+  virtual void PaintSkin();
+  // One keyboard message that the engine routes to the control while it is active.
+  virtual void HandleKeyMessage(TMessage& Message);
+  // True when the engine's host has the keyboard focus and this is the active control.
+  virtual bool Focused() const;
+
+  // Throws the parent-rule exception, leaving the parent as it was, when the control is
+  // attached and Value is neither null nor the engine's host.
+  void SetParent(TWinControl* Value) override;
+  // The platform's z-order change, kept in step with the engine's list.
+  void BringToFront();
+  void SendToBack();
+
+  void Dispatch(TMessage& Message) override;
+
+ protected:
+  virtual void KeyDown(Word& Key, TShiftState Shift);
+  virtual void KeyUp(Word& Key, TShiftState Shift);
+  virtual void KeyPress(Char& Key);
+  // Makes this control the engine's active control (kill the old one's focus, change, set
+  // this one's) and then fires OnMouseDown; a press on the active control does neither.
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) override;
+
+  // Message handlers; descendants handle the same numbers in their Dispatch and call these.
+  void WMPaint(TMessage& Message);
+  void WMMouseWheel(TMessage& Message);
+  void WMSetFocus(TMessage& Message);
+  void WMKillFocus(TMessage& Message);
+
+ private:
+  friend class TKyControlEngine;
+  bool DispatchKeyDown(TWMKey& Message);
+  bool DispatchKeyUp(TWMKey& Message);
+  bool DispatchKeyPress(TWMKey& Message);
+  // Hands a key the control did not consume to the host's own procedure, once.
+  void PassToHost(TMessage& Message);
+  void TabToNextControl();
+  void ClickOnDialogChar(TMessage& Message);
+
+  std::unique_ptr<TControlCanvas> FCanvas;
+  TKyControlEngine* FControlEngine = nullptr;  // not owned
+  TKeyPressEvent FOnKeyPress;
+  TKeyEvent FOnKeyDown;
+  TKeyEvent FOnKeyUp;
+  bool FTabStop = false;  // Tab leaves the control only while this is false
+};
+
+// The engine of one host window: it installs EngineWndProc in front of the host's window
+// procedure, keeps the attached controls back (index 0) to front, and the active control.
+class TKyControlEngine : public TComponent {
+ public:
+  explicit TKyControlEngine(TComponent* AOwner);
+  // Gives the host its procedure back and detaches every control (they keep their parent).
+  ~TKyControlEngine() override;
+
+  TWinControl* TagretControl() const { return FTagretControl; }
+  // Unhooks the current host (restoring its procedure) and hooks Value. The control list and
+  // the active control stay as they are.
+  void SetTagretControl(TWinControl* Value);
+
+  // The front-most attached control whose bounds contain p (host-client coordinates; right
+  // and bottom edges outside), whatever its visibility; null when none does.
+  TKySkinControl* FindControlAtPoint(TPoint p) const;
+
+  // The procedure installed in the host. Routes focus, key, wheel and special-key messages to
+  // the controls and passes the rest on to the host's own procedure.
+  virtual void EngineWndProc(TMessage& Message);
+
+  // While true the engine routes nothing and passes every message to the host's procedure.
+  bool LockMsgToTargControl = false;
+
+  // The attached controls, back to front (the Tab order).
+  const TList<TKySkinControl*>& Controls() const { return FControls; }
+  TKySkinControl* ActiveControl() const { return FActiveControl; }
+
+ protected:
+  // A host that is deleted is forgotten: nothing is passed on or routed afterwards.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  friend class TKySkinControl;
+  void PassOn(TMessage& Message);
+  void RouteWheel(TMessage& Message);
+  // The one way a control leaves: out of the list and no longer active.
+  void ForgetControl(TKySkinControl* Control);
+
+  TWinControl* FTagretControl = nullptr;
+  TList<TKySkinControl*> FControls;
+  TWndMethod OldWndProc;
+  TKySkinControl* FActiveControl = nullptr;
+};

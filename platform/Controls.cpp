@@ -1,0 +1,684 @@
+#include "platform/Controls.h"
+
+#include <algorithm>
+
+#include "platform/Forms.h"
+#include "platform/WinApi.h"
+#include "platform/detail/DeviceContext.h"
+#include "platform/detail/WindowSystem.h"
+
+namespace {
+TControl* CaptureControl = nullptr;
+}  // namespace
+
+TControl* GetCaptureControl() { return CaptureControl; }
+
+void SetCaptureControl(TControl* Control) {
+  if (CaptureControl == Control) return;
+  CaptureControl = Control;
+  if (WindowSystem::Instance().HasBackend())
+    WindowSystem::Instance().CurrentBackend()->CaptureMouse(Control != nullptr);
+}
+
+TCustomForm* GetParentForm(TControl* Control, bool TopForm) {
+  if (Control == nullptr) return nullptr;
+  while ((TopForm || dynamic_cast<TCustomForm*>(Control) == nullptr) && Control->Parent() != nullptr)
+    Control = Control->Parent();
+  return dynamic_cast<TCustomForm*>(Control);
+}
+
+bool IsAccel(Word CharCode, const String& Caption) {
+  auto Upper = [](char32_t C) -> char32_t { return (C >= u'a' && C <= u'z') ? C - 32 : C; };
+  for (size_t I = 0; I + 1 < Caption.size(); ++I) {
+    if (Caption[I] != u'&') continue;
+    if (Caption[I + 1] == u'&') {
+      ++I;
+      continue;
+    }
+    return Upper(Caption[I + 1]) == Upper(CharCode);
+  }
+  return false;
+}
+
+TMouse* Mouse() {
+  static TMouse* Instance = new TMouse;  // lives as long as the process
+  return Instance;
+}
+
+// There is no desktop-wide wheel setting here; three lines a notch is the usual default.
+void TMouse::SettingChanged(UINT Setting) {
+  if (Setting == SPI_GETWHEELSCROLLLINES) FWheelScrollLines = 3;
+}
+
+TPoint TMouse::CursorPos() const {
+  TPoint P;
+  GetCursorPos(P);
+  return P;
+}
+
+// ---- TControl
+
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(std::make_unique<TFont>()) {
+  WindowProc = [this](TMessage& Message) { WndProc(Message); };
+  FFont->SetOnChange([this](TObject*) { FontChanged(); });
+  FControlStyle = {csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+}
+
+TControl::~TControl() {
+  BeginDestruction();
+  if (GetCaptureControl() == this) SetCaptureControl(nullptr);
+  WindowSystem::Instance().ForgetControl(this);
+  if (FParent != nullptr) {
+    Invalidate();
+    FParent->RemoveControl(this);
+    FParent = nullptr;
+  }
+}
+
+void TControl::SetParent(TWinControl* Value) {
+  if (FParent == Value) return;
+  if (FParent != nullptr) {
+    Invalidate();
+    FParent->RemoveControl(this);
+  }
+  FParent = Value;
+  if (FParent != nullptr) {
+    FParent->InsertControl(this);
+    if (FParentFont) {
+      FFont->SetOnChange(nullptr);
+      FFont->Assign(FParent->Font());
+      FFont->SetOnChange([this](TObject*) { FontChanged(); });
+    }
+    if (FParentColor) FColor = FParent->Color();
+    Invalidate();
+  }
+}
+
+void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+  if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
+  Invalidate();
+  FLeft = ALeft;
+  FTop = ATop;
+  FWidth = AWidth;
+  FHeight = AHeight;
+  Invalidate();
+}
+
+void TControl::SetVisible(bool Value) {
+  if (FVisible == Value) return;
+  if (FVisible) Invalidate();
+  FVisible = Value;
+  Perform(CM_VISIBLECHANGED, Value ? 1 : 0, 0);
+  Invalidate();
+}
+
+void TControl::SetEnabled(bool Value) {
+  if (FEnabled == Value) return;
+  FEnabled = Value;
+  Perform(CM_ENABLEDCHANGED, 0, 0);
+}
+
+void TControl::SetText(const String& Value) {
+  if (Value == FText) return;
+  FText = Value;
+  Perform(CM_TEXTCHANGED, 0, 0);
+}
+
+void TControl::SetParentFont(bool Value) {
+  FParentFont = Value;
+  if (Value && FParent != nullptr) {
+    FFont->Assign(FParent->Font());
+    FParentFont = true;
+  }
+}
+
+void TControl::SetColor(TColor Value) {
+  if (FColor == Value) return;
+  FColor = Value;
+  FParentColor = false;
+  Perform(CM_COLORCHANGED, 0, 0);
+  Invalidate();
+}
+
+void TControl::SetParentColor(bool Value) {
+  FParentColor = Value;
+  if (Value && FParent != nullptr) {
+    FColor = FParent->Color();
+    Invalidate();
+  }
+}
+
+void TControl::SetCursor(TCursor Value) {
+  if (FCursor == Value) return;
+  FCursor = Value;
+  if (WindowSystem::Instance().HoverControl() == this && WindowSystem::Instance().HasBackend())
+    WindowSystem::Instance().CurrentBackend()->SetCursorShape(Value == crDefault ? crArrow : Value);
+}
+
+// A font set on the control itself stops following the parent's.
+void TControl::FontChanged() {
+  FParentFont = false;
+  Perform(CM_FONTCHANGED, 0, 0);
+  Invalidate();
+}
+
+void TControl::Invalidate() {
+  if (!FVisible || FParent == nullptr || !FParent->HandleAllocated()) return;
+  // Only forms have windows: find the form and the control's place in its client area.
+  TRect R = BoundsRect();
+  TWinControl* Window = FParent;
+  while (Window->Parent() != nullptr) {
+    OffsetRect(R, Window->Left(), Window->Top());
+    Window = Window->Parent();
+  }
+  if (!Window->HandleAllocated()) return;
+  InvalidateRect(Window->Handle(), &R, !FControlStyle.Contains(csOpaque));
+}
+
+void TControl::Repaint() {
+  Invalidate();
+  Update();
+}
+
+void TControl::Update() { WindowSystem::Instance().PaintAll(); }
+
+bool TControl::IsShowing() const { return FVisible && FParent != nullptr && FParent->IsShowing(); }
+
+TPoint TControl::ClientOrigin() const {
+  if (FParent == nullptr) return {FLeft, FTop};
+  const TPoint Origin = FParent->ClientOrigin();
+  return {Origin.X + FLeft, Origin.Y + FTop};
+}
+
+TPoint TControl::ClientToScreen(TPoint P) const {
+  const TPoint Origin = ClientOrigin();
+  return {P.X + Origin.X, P.Y + Origin.Y};
+}
+
+TPoint TControl::ScreenToClient(TPoint P) const {
+  const TPoint Origin = ClientOrigin();
+  return {P.X - Origin.X, P.Y - Origin.Y};
+}
+
+void TControl::BringToFront() {
+  if (FParent == nullptr) return;
+  FParent->SetChildOrder(this, true);
+  Invalidate();
+}
+
+void TControl::SendToBack() {
+  if (FParent == nullptr) return;
+  FParent->SetChildOrder(this, false);
+  Invalidate();
+}
+
+LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  TMessage Message{Msg, WParam, LParam, 0};
+  WindowProc(Message);
+  return Message.Result;
+}
+
+bool TControl::MouseCapture() const { return GetCaptureControl() == this; }
+
+void TControl::SetMouseCapture(bool Value) {
+  if (Value)
+    SetCaptureControl(this);
+  else if (MouseCapture())
+    SetCaptureControl(nullptr);
+}
+
+void TControl::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_LBUTTONDOWN) {
+    if (FControlStyle.Contains(csCaptureMouse)) SetMouseCapture(true);
+    if (FControlStyle.Contains(csClickEvents)) FControlState.Include(csClicked);
+  }
+  Dispatch(Message);
+}
+
+void TControl::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_LBUTTONDOWN: HandleMouseButton(Message, mbLeft, true); break;
+    case WM_LBUTTONUP: HandleMouseButton(Message, mbLeft, false); break;
+    case WM_RBUTTONDOWN: HandleMouseButton(Message, mbRight, true); break;
+    case WM_RBUTTONUP: HandleMouseButton(Message, mbRight, false); break;
+    case WM_MBUTTONDOWN: HandleMouseButton(Message, mbMiddle, true); break;
+    case WM_MBUTTONUP: HandleMouseButton(Message, mbMiddle, false); break;
+    case WM_MOUSEMOVE: {
+      TWMMouse Mouse(Message);
+      if (!FControlStyle.Contains(csNoStdEvents))
+        MouseMove(KeysToShiftState(Mouse.Keys()), Mouse.XPos(), Mouse.YPos());
+      break;
+    }
+    case WM_MOUSEWHEEL: WMMouseWheel(Message); break;
+    case CM_MOUSEWHEEL: CMMouseWheel(Message); break;
+    case CM_MOUSEENTER: CMMouseEnter(Message); break;
+    case CM_MOUSELEAVE: CMMouseLeave(Message); break;
+    case CM_ENABLEDCHANGED: Invalidate(); break;
+    case CM_PARENTFONTCHANGED: CMParentFontChanged(Message); break;
+    case CM_PARENTCOLORCHANGED: CMParentColorChanged(Message); break;
+    default: DefaultHandler(Message); break;
+  }
+}
+
+void TControl::DefaultHandler(TMessage&) {}
+
+void TControl::HandleMouseButton(TMessage& Message, TMouseButton Button, bool Down) {
+  TWMMouse Mouse(Message);
+  const TShiftState Shift = KeysToShiftState(Mouse.Keys());
+  if (!Down && Button == mbLeft) {
+    if (FControlStyle.Contains(csCaptureMouse)) SetMouseCapture(false);
+    if (FControlState.Contains(csClicked)) {
+      FControlState.Exclude(csClicked);
+      if (PtInRect(ClientRect(), Mouse.Pos())) Click();
+    }
+  }
+  if (FControlStyle.Contains(csNoStdEvents)) return;
+  if (Down)
+    MouseDown(Button, Shift, Mouse.XPos(), Mouse.YPos());
+  else
+    MouseUp(Button, Shift, Mouse.XPos(), Mouse.YPos());
+}
+
+void TControl::Click() {
+  if (FOnClick) FOnClick(this);
+}
+
+void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  if (FOnMouseDown) FOnMouseDown(this, Button, Shift, X, Y);
+}
+
+void TControl::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  if (FOnMouseMove) FOnMouseMove(this, Shift, X, Y);
+}
+
+void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  if (FOnMouseUp) FOnMouseUp(this, Button, Shift, X, Y);
+}
+
+bool TControl::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
+  bool Handled = false;
+  if (FOnMouseWheel) FOnMouseWheel(this, Shift, WheelDelta, MousePos, Handled);
+  return Handled;
+}
+
+void TControl::WMMouseWheel(TMessage& Message) {
+  if (!Mouse()->WheelPresent()) {
+    Mouse()->SetWheelPresent(true);
+    Mouse()->SettingChanged(SPI_GETWHEELSCROLLLINES);
+  }
+  TCMMouseWheel Wheel(Message);
+  Wheel.SetShiftState(KeysToShiftState(Wheel.Keys()));
+  MouseWheelHandler(Message);
+  if (Message.Result == 0) DefaultHandler(Message);
+}
+
+void TControl::MouseWheelHandler(TMessage& Message) {
+  TControl* Form = GetParentForm(this, true);
+  if (Form != nullptr && Form != this)
+    Form->MouseWheelHandler(Message);
+  else
+    Message.Result = Perform(CM_MOUSEWHEEL, Message.WParam, Message.LParam);
+}
+
+void TControl::CMMouseWheel(TMessage& Message) {
+  TCMMouseWheel Wheel(Message);
+  Message.Result = 0;
+  if (DoMouseWheel(Wheel.ShiftState(), Wheel.WheelDelta(), Wheel.Pos()))
+    Message.Result = 1;
+  else if (FParent != nullptr)
+    Message.Result = FParent->Perform(CM_MOUSEWHEEL, Message.WParam, Message.LParam);
+}
+
+void TControl::CMMouseEnter(TMessage&) {
+  if (FOnMouseEnter) FOnMouseEnter(this);
+}
+
+void TControl::CMMouseLeave(TMessage&) {
+  if (FOnMouseLeave) FOnMouseLeave(this);
+}
+
+void TControl::CMParentFontChanged(TMessage&) {
+  if (!FParentFont || FParent == nullptr) return;
+  FFont->Assign(FParent->Font());
+  FParentFont = true;  // assigning from the parent keeps the control following it
+}
+
+void TControl::CMParentColorChanged(TMessage&) {
+  if (!FParentColor || FParent == nullptr) return;
+  FColor = FParent->Color();
+  Invalidate();
+}
+
+// ---- TControlCanvas
+
+TControlCanvas::~TControlCanvas() { TControlCanvas::FreeHandle(); }
+
+void TControlCanvas::SetControl(TControl* Value) {
+  if (FControl == Value) return;
+  FreeHandle();
+  FControl = Value;
+}
+
+void TControlCanvas::FreeHandle() {
+  if (FOwnDC == nullptr) return;
+  if (HandleAllocated()) SetHandle(nullptr);
+  DeleteDeviceContext(FOwnDC);
+  FOwnDC = nullptr;
+}
+
+void TControlCanvas::CreateHandle() {
+  if (FControl == nullptr) return;
+  if (FOwnDC == nullptr) {
+    // Outside a paint the canvas draws into the window's back buffer, clipped to the control.
+    TControl* Window = FControl;
+    TPoint Origin{0, 0};
+    while (Window->Parent() != nullptr) {
+      Origin.X += Window->Left();
+      Origin.Y += Window->Top();
+      Window = Window->Parent();
+    }
+    auto* Form = dynamic_cast<TWinControl*>(Window);
+    if (Form == nullptr || !Form->HandleAllocated()) return;
+    WindowRecord* Record = WindowSystem::Instance().Find(Form->Handle());
+    if (Record == nullptr || Record->BackBuffer == nullptr) return;
+    const cairo_rectangle_int_t Area{Origin.X, Origin.Y, FControl->Width(), FControl->Height()};
+    cairo_region_t* Clip = cairo_region_create_rectangle(&Area);
+    FOwnDC = CreateDeviceContext(Record->BackBuffer, Origin, Clip);
+    cairo_region_destroy(Clip);
+  }
+  SetHandle(FOwnDC);
+}
+
+// ---- TGraphicControl
+
+TGraphicControl::TGraphicControl(TComponent* AOwner)
+    : TControl(AOwner), FCanvas(std::make_unique<TControlCanvas>()) {
+  FCanvas->SetControl(this);
+}
+
+TGraphicControl::~TGraphicControl() = default;
+
+void TGraphicControl::Dispatch(TMessage& Message) {
+  if (Message.Msg == WM_PAINT)
+    WMPaint(Message);
+  else
+    TControl::Dispatch(Message);
+}
+
+void TGraphicControl::WMPaint(TMessage& Message) {
+  TWMPaint Paint(Message);
+  if (Paint.DC() == nullptr || ComponentState().Contains(csDestroying)) return;
+  FCanvas->Lock();
+  try {
+    FCanvas->SetHandle(Paint.DC());
+    FCanvas->Font()->Assign(Font());
+    this->Paint();
+  } catch (...) {
+    FCanvas->SetHandle(nullptr);
+    FCanvas->Unlock();
+    throw;
+  }
+  FCanvas->SetHandle(nullptr);
+  FCanvas->Unlock();
+}
+
+// ---- TWinControl
+
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
+
+TWinControl::~TWinControl() {
+  Destroying();
+  while (!FControls.empty()) delete FControls.back();
+  BeginDestruction();
+  TWinControl::DestroyHandle();
+}
+
+HWND TWinControl::Handle() {
+  if (FHandle == 0) CreateHandle();
+  return FHandle;
+}
+
+void TWinControl::CreateHandle() {
+  if (FHandle == 0) FHandle = WindowSystem::Instance().RegisterControl(this);
+}
+
+void TWinControl::DestroyHandle() {
+  if (FHandle == 0) return;
+  const HWND Old = FHandle;
+  FHandle = 0;
+  WindowSystem::Instance().Unregister(Old);
+}
+
+void TWinControl::InsertControl(TControl* AControl) { FControls.push_back(AControl); }
+
+void TWinControl::RemoveControl(TControl* AControl) {
+  std::erase(FControls, AControl);
+  if (WindowSystem::Instance().HoverControl() == AControl) WindowSystem::Instance().ForgetControl(AControl);
+}
+
+void TWinControl::SetChildOrder(TControl* Child, bool Front) {
+  auto Found = std::find(FControls.begin(), FControls.end(), Child);
+  if (Found == FControls.end()) return;
+  FControls.erase(Found);
+  if (Front)
+    FControls.push_back(Child);
+  else
+    FControls.insert(FControls.begin(), Child);
+}
+
+TControl* TWinControl::ControlAtPos(TPoint P, bool AllowDisabled) const {
+  for (auto It = FControls.rbegin(); It != FControls.rend(); ++It) {
+    TControl* Child = *It;
+    if (Child->Visible() && (AllowDisabled || Child->Enabled()) && PtInRect(Child->BoundsRect(), P))
+      return Child;
+  }
+  return nullptr;
+}
+
+bool TWinControl::Focused() const { return FHandle != 0 && GetFocus() == FHandle; }
+
+bool TWinControl::CanFocus() const {
+  for (const TControl* C = this; C != nullptr; C = C->Parent())
+    if (!C->Visible() || !C->Enabled()) return false;
+  return IsShowing();
+}
+
+void TWinControl::SetFocus() {
+  if (!CanFocus()) throw Exception(u"Cannot focus a disabled or invisible window");
+  WindowSystem::Instance().SetFocus(Handle());
+}
+
+void TWinControl::UpdateUIState(Word CharCode) {
+  TUIState Old = FUIState;
+  switch (CharCode) {
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_TAB: FUIState.Exclude(uisHideFocus); break;
+    case VK_MENU: FUIState.Exclude(uisHideAccel); break;
+    default: break;
+  }
+  if (!(Old == FUIState)) {
+    Perform(WM_UPDATEUISTATE, 0, 0);
+    Invalidate();
+  }
+}
+
+bool TWinControl::DoKeyDown(TWMKey& Message) {
+  TCustomForm* Form = GetParentForm(this, false);
+  if (Form != nullptr && Form != static_cast<TControl*>(this) && Form->KeyPreview() && Form->DoKeyDown(Message))
+    return true;
+  if (!ControlStyle().Contains(csNoStdEvents)) {
+    Word Key = Message.CharCode();
+    KeyDown(Key, KeyDataToShiftState(Message.KeyData()));
+    Message.SetCharCode(Key);
+    if (Key == 0) return true;
+  }
+  return false;
+}
+
+bool TWinControl::DoKeyUp(TWMKey& Message) {
+  TCustomForm* Form = GetParentForm(this, false);
+  if (Form != nullptr && Form != static_cast<TControl*>(this) && Form->KeyPreview() && Form->DoKeyUp(Message))
+    return true;
+  if (!ControlStyle().Contains(csNoStdEvents)) {
+    Word Key = Message.CharCode();
+    KeyUp(Key, KeyDataToShiftState(Message.KeyData()));
+    Message.SetCharCode(Key);
+    if (Key == 0) return true;
+  }
+  return false;
+}
+
+bool TWinControl::DoKeyPress(TWMKey& Message) {
+  TCustomForm* Form = GetParentForm(this, true);
+  if (Form != nullptr && Form != static_cast<TControl*>(this) && Form->KeyPreview() && Form->DoKeyPress(Message))
+    return true;
+  if (!ControlStyle().Contains(csNoStdEvents)) {
+    Char Key = static_cast<Char>(Message.CharCode());
+    KeyPress(Key);
+    Message.SetCharCode(Key);
+    if (Key == 0) return true;
+  }
+  return false;
+}
+
+void TWinControl::KeyDown(Word& Key, TShiftState Shift) {
+  if (FOnKeyDown) FOnKeyDown(this, Key, Shift);
+}
+
+void TWinControl::KeyUp(Word& Key, TShiftState Shift) {
+  if (FOnKeyUp) FOnKeyUp(this, Key, Shift);
+}
+
+void TWinControl::KeyPress(Char& Key) {
+  if (FOnKeyPress) FOnKeyPress(this, Key);
+}
+
+void TWinControl::Invalidate() {
+  if (FHandle != 0) InvalidateRect(FHandle, nullptr, true);
+}
+
+void TWinControl::FontChanged() {
+  TControl::FontChanged();
+  for (size_t I = 0; I < FControls.size(); ++I) FControls[I]->Perform(CM_PARENTFONTCHANGED, 0, 0);
+}
+
+void TWinControl::WndProc(TMessage& Message) {
+  if (Message.Msg >= WM_MOUSEMOVE && Message.Msg <= WM_MBUTTONDBLCLK && IsControlMouseMessage(Message))
+    return;
+  TControl::WndProc(Message);
+}
+
+// Hands a mouse message to the child that holds the capture or, failing that, to the
+// front-most enabled child under the pointer, in the child's client coordinates.
+bool TWinControl::IsControlMouseMessage(TMessage& Message) {
+  TWMMouse Mouse(Message);
+  TControl* Target = nullptr;
+  TControl* Capture = GetCaptureControl();
+  if (Capture != nullptr && Capture->Parent() == this)
+    Target = Capture;
+  else if (Capture == nullptr)
+    Target = ControlAtPos(Mouse.Pos(), false);
+  if (Target == nullptr || dynamic_cast<TWinControl*>(Target) != nullptr) return false;
+  const TPoint P{Mouse.XPos() - Target->Left(), Mouse.YPos() - Target->Top()};
+  Message.Result = Target->Perform(Message.Msg, Message.WParam, MakeLParam(P.X, P.Y));
+  return true;
+}
+
+void TWinControl::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_PAINT: WMPaint(Message); break;
+    case CN_KEYDOWN: CNKeyDown(Message); break;
+    case CN_CHAR: CNChar(Message); break;
+    case WM_KEYDOWN: WMKeyDown(Message); break;
+    case WM_KEYUP: WMKeyUp(Message); break;
+    case WM_CHAR: WMChar(Message); break;
+    default: TControl::Dispatch(Message); break;
+  }
+}
+
+void TWinControl::WMPaint(TMessage& Message) {
+  HDC DC = TWMPaint(Message).DC();
+  if (DC == nullptr) return;
+  FillRectColor(DC, GetClipBox(DC), Color());
+  PaintWindow(DC);
+  PaintControls(DC);
+}
+
+void TWinControl::PaintWindow(HDC) {}
+
+void TWinControl::PaintControls(HDC DC) {
+  for (size_t I = 0; I < FControls.size(); ++I) {
+    TControl* Child = FControls[I];
+    if (!Child->Visible() || dynamic_cast<TWinControl*>(Child) != nullptr) continue;
+    const TRect Area = Bounds(DC->Origin.X + Child->Left(), DC->Origin.Y + Child->Top(),
+                              Child->Width(), Child->Height());
+    cairo_region_t* Clip = cairo_region_copy(DC->ClipRegion);
+    const cairo_rectangle_int_t ChildArea{Area.Left, Area.Top, Area.Width(), Area.Height()};
+    cairo_region_intersect_rectangle(Clip, &ChildArea);
+    if (!cairo_region_is_empty(Clip)) {
+      HDC ChildDC = CreateDeviceContext(DC->Surface, {Area.Left, Area.Top}, Clip);
+      try {
+        Child->Perform(WM_PAINT, reinterpret_cast<WPARAM>(ChildDC), 0);
+      } catch (...) {
+        Application->HandleException(Child);
+      }
+      DeleteDeviceContext(ChildDC);
+    }
+    cairo_region_destroy(Clip);
+  }
+}
+
+// The dialog-key step: Tab, the arrows, Enter and Escape go first to the control's
+// CM_WANTSPECIALKEY, then, unless it or WM_GETDLGCODE claims them, to the form's CM_DIALOGKEY.
+void TWinControl::CNKeyDown(TMessage& Message) {
+  TWMKey Key(Message);
+  Message.Result = 1;
+  UpdateUIState(Key.CharCode());
+  LRESULT Mask = 0;
+  switch (Key.CharCode()) {
+    case VK_TAB: Mask = DLGC_WANTTAB; break;
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN: Mask = DLGC_WANTARROWS; break;
+    case VK_RETURN:
+    case VK_EXECUTE:
+    case VK_ESCAPE:
+    case VK_CANCEL: Mask = DLGC_WANTALLKEYS; break;
+    default: break;
+  }
+  if (Mask != 0 && Perform(CM_WANTSPECIALKEY, Key.CharCode(), 0) == 0 &&
+      (Perform(WM_GETDLGCODE, 0, 0) & Mask) == 0) {
+    TCustomForm* Form = GetParentForm(this, true);
+    if (Form != nullptr && Form->Perform(CM_DIALOGKEY, Key.CharCode(), Key.KeyData()) != 0) return;
+  }
+  Message.Result = 0;
+}
+
+void TWinControl::CNChar(TMessage& Message) {
+  TWMKey Key(Message);
+  Message.Result = 1;
+  if ((Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) == 0) {
+    TCustomForm* Form = GetParentForm(this, true);
+    if (Form != nullptr && Form->Perform(CM_DIALOGCHAR, Key.CharCode(), Key.KeyData()) != 0) return;
+  }
+  Message.Result = 0;
+}
+
+void TWinControl::WMKeyDown(TMessage& Message) {
+  TWMKey Key(Message);
+  if (!DoKeyDown(Key)) DefaultHandler(Message);
+}
+
+void TWinControl::WMKeyUp(TMessage& Message) {
+  TWMKey Key(Message);
+  if (!DoKeyUp(Key)) DefaultHandler(Message);
+}
+
+void TWinControl::WMChar(TMessage& Message) {
+  TWMKey Key(Message);
+  if (!DoKeyPress(Key)) DefaultHandler(Message);
+}

@@ -1,0 +1,213 @@
+#include "platform/detail/DeviceContext.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/WinApi.h"
+#include "platform/detail/FontResource.h"
+
+void SetSourceColor(cairo_t* Cr, TColor Color) {
+  const TColor Rgb = ColorToRGB(Color);
+  cairo_set_source_rgb(Cr, (Rgb & 0xFF) / 255.0, ((Rgb >> 8) & 0xFF) / 255.0,
+                       ((Rgb >> 16) & 0xFF) / 255.0);
+}
+
+HDC CreateDeviceContext(cairo_surface_t* Surface, TPoint Origin, const cairo_region_t* Clip) {
+  auto* DC = new DeviceContext;
+  DC->Surface = cairo_surface_reference(Surface);
+  DC->Cr = cairo_create(Surface);
+  DC->Origin = Origin;
+  cairo_set_antialias(DC->Cr, CAIRO_ANTIALIAS_NONE);
+  const TRect Whole{0, 0, cairo_image_surface_get_width(Surface),
+                    cairo_image_surface_get_height(Surface)};
+  if (Clip != nullptr) {
+    const int Count = cairo_region_num_rectangles(Clip);
+    cairo_rectangle_int_t Extents;
+    cairo_region_get_extents(Clip, &Extents);
+    for (int I = 0; I < Count; ++I) {
+      cairo_rectangle_int_t Part;
+      cairo_region_get_rectangle(Clip, I, &Part);
+      cairo_rectangle(DC->Cr, Part.x, Part.y, Part.width, Part.height);
+    }
+    cairo_clip(DC->Cr);
+    DC->ClipBox = IntersectRects(
+        Whole, {Extents.x, Extents.y, Extents.x + Extents.width, Extents.y + Extents.height});
+    DC->ClipRegion = cairo_region_copy(Clip);
+  } else {
+    DC->ClipBox = Whole;
+    const cairo_rectangle_int_t All{0, 0, Whole.Right, Whole.Bottom};
+    DC->ClipRegion = cairo_region_create_rectangle(&All);
+  }
+  cairo_translate(DC->Cr, Origin.X, Origin.Y);
+  return DC;
+}
+
+void DeleteDeviceContext(HDC DC) {
+  if (DC == nullptr) return;
+  cairo_destroy(DC->Cr);
+  cairo_region_destroy(DC->ClipRegion);
+  cairo_surface_destroy(DC->Surface);
+  delete DC;
+}
+
+TColor SetTextColor(HDC DC, TColor Color) {
+  if (DC == nullptr) return clNone;
+  return std::exchange(DC->TextColor, Color);
+}
+
+TColor SetBkColor(HDC DC, TColor Color) {
+  if (DC == nullptr) return clNone;
+  return std::exchange(DC->BkColor, Color);
+}
+
+int SetBkMode(HDC DC, int Mode) {
+  if (DC == nullptr) return 0;
+  return std::exchange(DC->BkMode, Mode);
+}
+
+void FillRectColor(HDC DC, const TRect& Rect, TColor Color) {
+  if (DC == nullptr || Rect.IsEmpty()) return;
+  SetSourceColor(DC->Cr, Color);
+  cairo_rectangle(DC->Cr, Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
+  cairo_fill(DC->Cr);
+}
+
+TRect GetClipBox(HDC DC) {
+  if (DC == nullptr) return {};
+  TRect Box = DC->ClipBox;
+  OffsetRect(Box, -DC->Origin.X, -DC->Origin.Y);
+  return Box;
+}
+
+TSize GetTextExtent(HDC DC, std::u16string_view Text) {
+  if (DC == nullptr || !DC->Font) return {};
+  return {MeasureTextWidth(*DC->Font, Text), DC->Font->Height()};
+}
+
+namespace {
+
+struct PreparedLine {
+  String Text;
+  int32_t UnderlineIndex = -1;
+};
+
+// Removes the '&' prefixes: "&x" underlines x, "&&" is one '&', a final '&' is dropped.
+PreparedLine StripPrefixes(std::u16string_view Text, bool HidePrefix) {
+  PreparedLine Line;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    if (Text[I] == u'&') {
+      if (I + 1 < Text.size() && Text[I + 1] == u'&') {
+        Line.Text.push_back(u'&');
+        ++I;
+      } else if (I + 1 < Text.size()) {
+        if (!HidePrefix) Line.UnderlineIndex = static_cast<int32_t>(Line.Text.size());
+      }
+      continue;
+    }
+    Line.Text.push_back(Text[I]);
+  }
+  return Line;
+}
+
+std::vector<std::u16string_view> SplitLines(std::u16string_view Text) {
+  std::vector<std::u16string_view> Lines;
+  size_t Start = 0;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    if (Text[I] == u'\r' || Text[I] == u'\n') {
+      Lines.push_back(Text.substr(Start, I - Start));
+      if (Text[I] == u'\r' && I + 1 < Text.size() && Text[I + 1] == u'\n') ++I;
+      Start = I + 1;
+    }
+  }
+  Lines.push_back(Text.substr(Start));
+  return Lines;
+}
+
+}  // namespace
+
+int32_t DrawTextW(HDC DC, const Char* Text, int32_t Length, TRect& Rect, UINT Format) {
+  if (DC == nullptr || Text == nullptr) return 0;
+  if (!DC->Font) DC->Font = AcquireFont(u"Tahoma", -11, {});
+  FontResource& Font = *DC->Font;
+  std::u16string_view Source =
+      Length < 0 ? std::u16string_view(Text) : std::u16string_view(Text, static_cast<size_t>(Length));
+
+  std::vector<std::u16string_view> Raw;
+  if (Format & DT_SINGLELINE)
+    Raw.push_back(Source);
+  else
+    Raw = SplitLines(Source);
+
+  const int32_t LineHeight = Font.Height();
+  const int32_t TotalHeight = LineHeight * static_cast<int32_t>(Raw.size());
+  std::vector<PreparedLine> Lines;
+  int32_t MaxWidth = 0;
+  for (auto Line : Raw) {
+    PreparedLine Prepared = (Format & DT_NOPREFIX) ? PreparedLine{String(Line), -1}
+                                                   : StripPrefixes(Line, Format & DT_HIDEPREFIX);
+    MaxWidth = std::max(MaxWidth, MeasureTextWidth(Font, Prepared.Text));
+    Lines.push_back(std::move(Prepared));
+  }
+
+  if (Format & DT_CALCRECT) {
+    Rect.Right = Rect.Left + MaxWidth;
+    Rect.Bottom = Rect.Top + TotalHeight;
+    return TotalHeight;
+  }
+
+  int32_t Y = Rect.Top;
+  if (Format & DT_SINGLELINE) {
+    if (Format & DT_VCENTER)
+      Y = Rect.Top + (Rect.Height() - LineHeight) / 2;
+    else if (Format & DT_BOTTOM)
+      Y = Rect.Bottom - LineHeight;
+  }
+
+  cairo_t* Cr = DC->Cr;
+  cairo_save(Cr);
+  if (!(Format & DT_NOCLIP)) {
+    cairo_rectangle(Cr, Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
+    cairo_clip(Cr);
+  }
+  for (const PreparedLine& Line : Lines) {
+    PangoLayout* Layout = CreateTextLayout(Font, Line.Text, Line.UnderlineIndex);
+    int32_t Width = MeasureTextWidth(Font, Line.Text);
+    if ((Format & DT_END_ELLIPSIS) && Width > Rect.Width()) {
+      pango_layout_set_width(Layout, std::max(0, Rect.Width()) * PANGO_SCALE);
+      pango_layout_set_ellipsize(Layout, PANGO_ELLIPSIZE_END);
+      int LayoutHeight = 0;
+      pango_layout_get_pixel_size(Layout, &Width, &LayoutHeight);
+    }
+    int32_t X = Rect.Left;
+    if (Format & DT_CENTER)
+      X = Rect.Left + (Rect.Width() - Width) / 2;
+    else if (Format & DT_RIGHT)
+      X = Rect.Right - Width;
+    if (DC->BkMode == OPAQUE) {
+      SetSourceColor(Cr, DC->BkColor);
+      cairo_rectangle(Cr, X, Y, Width, LineHeight);
+      cairo_fill(Cr);
+    }
+    // The primary font's baseline sits Ascent below the line's top, whatever fallback fonts
+    // the line also uses, so that mixed scripts share one baseline and one line height.
+    const int Baseline = pango_layout_get_baseline(Layout);
+    SetSourceColor(Cr, DC->TextColor);
+    cairo_set_antialias(Cr, CAIRO_ANTIALIAS_DEFAULT);
+    cairo_move_to(Cr, X, Y + Font.Ascent - Baseline / double(PANGO_SCALE));
+    pango_cairo_show_layout(Cr, Layout);
+    cairo_set_antialias(Cr, CAIRO_ANTIALIAS_NONE);
+    cairo_new_path(Cr);
+    g_object_unref(Layout);
+    Y += LineHeight;
+  }
+  cairo_restore(Cr);
+  return TotalHeight;
+}
+
+int32_t CountUnknownGlyphs(const TFont* Font, const String& Text) {
+  auto Resource = Font->Resource();
+  PangoLayout* Layout = CreateTextLayout(*Resource, Text);
+  const int Unknown = pango_layout_get_unknown_glyphs_count(Layout);
+  g_object_unref(Layout);
+  return Unknown;
+}

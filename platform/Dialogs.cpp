@@ -1,0 +1,69 @@
+#include "platform/Dialogs.h"
+
+#include <algorithm>
+
+#include "platform/Clipbrd.h"
+#include "platform/Gdi.h"
+#include "platform/StdCtrls.h"
+
+namespace {
+constexpr int32_t kMargin = 16;
+constexpr int32_t kButtonWidth = 75;
+constexpr int32_t kButtonHeight = 23;
+constexpr int32_t kMinimumWidth = 160;
+}  // namespace
+
+TMessageForm::TMessageForm(TComponent* AOwner, const String& Text) : TForm(AOwner), FText(Text) {
+  SetBorderStyle(bsDialog);
+  SetPosition(poScreenCenter);
+  SetCaption(Application->Title());
+  SetKeyPreview(true);
+
+  FLabel = new TLabel(this);
+  FLabel->SetParent(this);
+  // A '&' in a message is text, not an accelerator.
+  String Shown;
+  for (Char C : Text) {
+    Shown.push_back(C);
+    if (C == u'&') Shown.push_back(u'&');
+  }
+  FLabel->SetCaption(Shown);
+  TBitmap Measure;
+  Measure.SetSize(1, 1);
+  Measure.Canvas()->Font()->Assign(Font());
+  TRect TextArea{0, 0, 0, 0};
+  DrawTextW(Measure.Canvas()->Handle(), Shown.c_str(), -1, TextArea, DT_CALCRECT | DT_EXPANDTABS);
+  const int32_t ClientW = std::max({TextArea.Width() + 2 * kMargin, kButtonWidth + 2 * kMargin, kMinimumWidth});
+  FLabel->SetBounds(kMargin, kMargin, TextArea.Width(), TextArea.Height());
+
+  FButton = new TButton(this);
+  FButton->SetParent(this);
+  FButton->SetCaption(u"OK");
+  const int32_t ButtonTop = kMargin + TextArea.Height() + kMargin;
+  FButton->SetBounds((ClientW - kButtonWidth) / 2, ButtonTop, kButtonWidth, kButtonHeight);
+  FButton->SetOnClick([this](TObject*) { SetModalResult(mrOk); });
+  SetBounds(0, 0, ClientW, ButtonTop + kButtonHeight + kMargin / 2 + 4);
+}
+
+String TMessageForm::ClipboardReport() const {
+  const String Rule = u"---------------------------\r\n";
+  return Rule + Caption() + u"\r\n" + Rule + FText + u"\r\n" + Rule + u"OK   \r\n" + Rule;
+}
+
+void TMessageForm::KeyDown(Word& Key, TShiftState Shift) {
+  switch (Key) {
+    case VK_RETURN:
+    case VK_SPACE: SetModalResult(mrOk); break;
+    case VK_ESCAPE: SetModalResult(mrCancel); break;
+    case 'C':
+      if (Shift.Contains(ssCtrl)) Clipboard()->SetAsText(ClipboardReport());
+      break;
+    default: break;
+  }
+  TForm::KeyDown(Key, Shift);
+}
+
+void ShowMessage(const String& Text) {
+  TMessageForm Box(Application, Text);
+  Box.ShowModal();
+}

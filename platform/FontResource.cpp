@@ -1,0 +1,154 @@
+#include "platform/detail/FontResource.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace {
+
+// Fonts that Debian ships outside fontconfig's folders (the wine package's Tahoma among them)
+// are added to the application's font set, so that forms designed for them find them.
+void AddApplicationFontFolders() {
+  static const char* const kFolders[] = {"/usr/share/wine/fonts"};
+  for (const char* Folder : kFolders) {
+    std::error_code Error;
+    if (std::filesystem::is_directory(Folder, Error))
+      FcConfigAppFontAddDir(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(Folder));
+  }
+}
+
+// Warns once per family that fontconfig has to substitute.
+void WarnIfSubstituted(const std::string& Family) {
+  static std::set<std::string> Warned;
+  if (Family.empty() || Warned.count(Family) != 0) return;
+  FcPattern* Pattern = FcNameParse(reinterpret_cast<const FcChar8*>(""));
+  FcPatternAddString(Pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(Family.c_str()));
+  FcConfigSubstitute(nullptr, Pattern, FcMatchPattern);
+  FcDefaultSubstitute(Pattern);
+  FcResult Result = FcResultNoMatch;
+  FcPattern* Match = FcFontMatch(nullptr, Pattern, &Result);
+  std::string Found;
+  if (Match != nullptr) {
+    FcChar8* Name = nullptr;
+    if (FcPatternGetString(Match, FC_FAMILY, 0, &Name) == FcResultMatch)
+      Found = reinterpret_cast<const char*>(Name);
+    FcPatternDestroy(Match);
+  }
+  FcPatternDestroy(Pattern);
+  if (strcasecmp(Found.c_str(), Family.c_str()) != 0) {
+    Warned.insert(Family);
+    std::fprintf(stderr, "warning: font family \"%s\" is not installed; using \"%s\"\n",
+                 Family.c_str(), Found.c_str());
+  }
+}
+
+int32_t PixelsFromPango(int Units) { return static_cast<int32_t>(std::lround(Units / double(PANGO_SCALE))); }
+
+}  // namespace
+
+FontResource::~FontResource() {
+  if (Description != nullptr) pango_font_description_free(Description);
+}
+
+PangoContext* SharedPangoContext() {
+  static PangoContext* Context = [] {
+    AddApplicationFontFolders();
+    PangoFontMap* Map = pango_cairo_font_map_get_default();
+    PangoContext* Created = pango_font_map_create_context(Map);
+    cairo_font_options_t* Options = cairo_font_options_create();
+    cairo_font_options_set_antialias(Options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(Options, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_font_options_set_hint_metrics(Options, CAIRO_HINT_METRICS_ON);
+    pango_cairo_context_set_font_options(Created, Options);
+    cairo_font_options_destroy(Options);
+    pango_cairo_context_set_resolution(Created, 96.0);
+    return Created;
+  }();
+  return Context;
+}
+
+std::shared_ptr<FontResource> AcquireFont(const String& Name, int32_t Height, TFontStyles Style) {
+  using Key = std::tuple<String, int32_t, uint64_t>;
+  static std::map<Key, std::weak_ptr<FontResource>> Cache;
+  const Key CacheKey{Name, Height, Style.Bits()};
+  if (auto Found = Cache[CacheKey].lock()) return Found;
+
+  PangoContext* Context = SharedPangoContext();
+  auto Font = std::make_shared<FontResource>();
+  const std::string Family = StringToUtf8(Name);
+  WarnIfSubstituted(Family);
+  Font->Description = pango_font_description_new();
+  pango_font_description_set_family(Font->Description, Family.empty() ? "Sans" : Family.c_str());
+  pango_font_description_set_weight(Font->Description,
+                                    Style.Contains(fsBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(Font->Description,
+                                   Style.Contains(fsItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  Font->Underline = Style.Contains(fsUnderline);
+  Font->StrikeOut = Style.Contains(fsStrikeOut);
+
+  // A negative height is the em size; a positive one is the cell height (ascent + descent),
+  // reached by scaling the em size by the font's own ratio.
+  const int32_t Pixels = Height == 0 ? 11 : std::abs(Height);
+  pango_font_description_set_absolute_size(Font->Description, Pixels * PANGO_SCALE);
+  PangoFontMetrics* Metrics = pango_context_get_metrics(Context, Font->Description, nullptr);
+  if (Height > 0) {
+    const double Cell = (pango_font_metrics_get_ascent(Metrics) +
+                         pango_font_metrics_get_descent(Metrics)) / double(PANGO_SCALE);
+    if (Cell > 0) {
+      pango_font_metrics_unref(Metrics);
+      pango_font_description_set_absolute_size(Font->Description,
+                                               Pixels * Pixels / Cell * PANGO_SCALE);
+      Metrics = pango_context_get_metrics(Context, Font->Description, nullptr);
+    }
+  }
+  Font->Ascent = PixelsFromPango(pango_font_metrics_get_ascent(Metrics));
+  Font->Descent = PixelsFromPango(pango_font_metrics_get_descent(Metrics));
+  pango_font_metrics_unref(Metrics);
+  Cache[CacheKey] = Font;
+  return Font;
+}
+
+PangoLayout* CreateTextLayout(const FontResource& Font, std::u16string_view Text,
+                              int32_t UnderlineIndex) {
+  PangoLayout* Layout = pango_layout_new(SharedPangoContext());
+  pango_layout_set_font_description(Layout, Font.Description);
+  pango_layout_set_single_paragraph_mode(Layout, TRUE);
+  const std::string Utf8 = StringToUtf8(Text);
+  pango_layout_set_text(Layout, Utf8.data(), static_cast<int>(Utf8.size()));
+  PangoAttrList* Attributes = pango_attr_list_new();
+  if (Font.Underline) pango_attr_list_insert(Attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+  if (Font.StrikeOut) pango_attr_list_insert(Attributes, pango_attr_strikethrough_new(TRUE));
+  if (UnderlineIndex >= 0 && static_cast<size_t>(UnderlineIndex) < Text.size()) {
+    const size_t Start = StringToUtf8(Text.substr(0, static_cast<size_t>(UnderlineIndex))).size();
+    size_t Units = 1;
+    if (Text[static_cast<size_t>(UnderlineIndex)] >= 0xD800 && Text[static_cast<size_t>(UnderlineIndex)] <= 0xDBFF)
+      Units = 2;
+    const size_t End = Start + StringToUtf8(Text.substr(static_cast<size_t>(UnderlineIndex), Units)).size();
+    PangoAttribute* Underline = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+    Underline->start_index = static_cast<guint>(Start);
+    Underline->end_index = static_cast<guint>(End);
+    pango_attr_list_insert(Attributes, Underline);
+  }
+  pango_layout_set_attributes(Layout, Attributes);
+  pango_attr_list_unref(Attributes);
+  return Layout;
+}
+
+int32_t MeasureTextWidth(FontResource& Font, std::u16string_view Text) {
+  if (Text.empty()) return 0;
+  if (Text.size() == 1) {
+    auto Cached = Font.CharWidths.find(Text[0]);
+    if (Cached != Font.CharWidths.end()) return Cached->second;
+  }
+  PangoLayout* Layout = CreateTextLayout(Font, Text);
+  int Width = 0, Height = 0;
+  pango_layout_get_pixel_size(Layout, &Width, &Height);
+  g_object_unref(Layout);
+  if (Text.size() == 1) Font.CharWidths.emplace(Text[0], Width);
+  return Width;
+}

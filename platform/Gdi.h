@@ -1,0 +1,41 @@
+#pragma once
+// Drawing on device contexts in the manner of the desktop's graphics interface.
+
+#include "platform/Graphics.h"
+
+inline constexpr UINT DT_TOP = 0x0000;
+inline constexpr UINT DT_LEFT = 0x0000;
+inline constexpr UINT DT_CENTER = 0x0001;
+inline constexpr UINT DT_RIGHT = 0x0002;
+inline constexpr UINT DT_VCENTER = 0x0004;
+inline constexpr UINT DT_BOTTOM = 0x0008;
+inline constexpr UINT DT_WORDBREAK = 0x0010;
+inline constexpr UINT DT_SINGLELINE = 0x0020;
+inline constexpr UINT DT_EXPANDTABS = 0x0040;
+inline constexpr UINT DT_NOCLIP = 0x0100;
+inline constexpr UINT DT_CALCRECT = 0x0400;
+inline constexpr UINT DT_NOPREFIX = 0x0800;
+inline constexpr UINT DT_HIDEPREFIX = 0x00100000;
+inline constexpr UINT DT_END_ELLIPSIS = 0x8000;
+
+inline constexpr int TRANSPARENT = 1;
+inline constexpr int OPAQUE = 2;
+
+// Draws Length code units of Text (up to the first null when Length is -1) in Rect with the
+// context's font, text colour and background mode; clips to Rect unless DT_NOCLIP. A single
+// '&' underlines the next character and "&&" draws one '&', unless DT_NOPREFIX. With
+// DT_CALCRECT nothing is drawn: Rect's right and bottom edges are set to the text's extent.
+// Returns the height of the text drawn.
+int32_t DrawTextW(HDC DC, const Char* Text, int32_t Length, TRect& Rect, UINT Format);
+
+TColor SetTextColor(HDC DC, TColor Color);
+TColor SetBkColor(HDC DC, TColor Color);
+int SetBkMode(HDC DC, int Mode);
+// Fills Rect with Color (a solid brush).
+void FillRectColor(HDC DC, const TRect& Rect, TColor Color);
+// The clip box in the context's logical coordinates.
+TRect GetClipBox(HDC DC);
+// The width and height of one line of text in the context's font.
+TSize GetTextExtent(HDC DC, std::u16string_view Text);
+// How many characters of Text the font (with fontconfig's fallbacks) has no glyph for.
+int32_t CountUnknownGlyphs(const TFont* Font, const String& Text);

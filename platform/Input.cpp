@@ -1,0 +1,251 @@
+// Translation of raw window-system input into the platform's messages, in the order the
+// desktop's class library delivers them: CN_KEYDOWN (dialog keys), then WM_KEYDOWN; the
+// character as CN_CHAR (dialog characters), then WM_CHAR; WM_KEYUP.
+
+#include <array>
+
+#include "platform/Forms.h"
+#include "platform/WinApi.h"
+#include "platform/detail/WindowSystem.h"
+
+namespace {
+
+std::array<bool, 256> KeyDown{};
+std::array<bool, 256> KeyToggled{};
+
+WindowSystem& System() { return WindowSystem::Instance(); }
+
+TWinControl* ControlOf(HWND Window) {
+  WindowRecord* Record = System().Find(Window);
+  return Record != nullptr ? Record->Control : nullptr;
+}
+
+Word MouseKeys() {
+  Word Keys = 0;
+  if (KeyDown[VK_LBUTTON]) Keys |= MK_LBUTTON;
+  if (KeyDown[VK_RBUTTON]) Keys |= MK_RBUTTON;
+  if (KeyDown[VK_MBUTTON]) Keys |= MK_MBUTTON;
+  if (KeyDown[VK_SHIFT]) Keys |= MK_SHIFT;
+  if (KeyDown[VK_CONTROL]) Keys |= MK_CONTROL;
+  return Keys;
+}
+
+TCursor EffectiveCursor(TControl* Control) {
+  for (TControl* C = Control; C != nullptr; C = C->Parent())
+    if (C->Cursor() != crDefault) return C->Cursor();
+  return crArrow;
+}
+
+// Sends CM_MOUSEENTER and CM_MOUSELEAVE when the control under the pointer changes.
+void TrackHover(TWinControl* Form, TPoint Client) {
+  TControl* Under = Form->ControlAtPos(Client, true);
+  if (Under == nullptr) Under = Form;
+  TControl* Old = System().HoverControl();
+  if (Under == Old) return;
+  System().SetHoverControl(Under);
+  if (Old != nullptr) Old->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(Old));
+  if (System().HoverControl() == Under) {
+    Under->Perform(CM_MOUSEENTER, 0, reinterpret_cast<LPARAM>(Under));
+    System().CurrentBackend()->SetCursorShape(EffectiveCursor(Under));
+  }
+}
+
+bool AcceptsMouse(HWND Window) { return System().AcceptsInput(Window) && ControlOf(Window) != nullptr; }
+
+int32_t MakeKeyData(Word VirtualKey, uint32_t ScanCode, bool Extended, bool Down, bool Repeat) {
+  int32_t Data = 1 | static_cast<int32_t>((ScanCode & 0xFF) << 16);
+  if (Extended) Data |= KF_EXTENDED;
+  if (KeyDown[VK_MENU] && VirtualKey != VK_MENU) Data |= KF_ALTDOWN;
+  if (Down) {
+    if (Repeat) Data |= KF_REPEAT;
+  } else {
+    Data |= KF_REPEAT | KF_UP;
+  }
+  return Data;
+}
+
+// The character a key press produces besides text input: the editing keys and Ctrl+letter.
+Char ControlCharacter(Word VirtualKey) {
+  const bool Ctrl = KeyDown[VK_CONTROL], Alt = KeyDown[VK_MENU];
+  if (Alt) return 0;
+  if (Ctrl) {
+    if (VirtualKey >= 'A' && VirtualKey <= 'Z') return static_cast<Char>(VirtualKey - 'A' + 1);
+    return 0;
+  }
+  switch (VirtualKey) {
+    case VK_BACK: return 8;
+    case VK_TAB: return 9;
+    case VK_RETURN: return 13;
+    case VK_ESCAPE: return 27;
+    default: return 0;
+  }
+}
+
+void DeliverCharacter(HWND Window, Char Character, int32_t KeyData) {
+  TWinControl* Control = ControlOf(Window);
+  if (Control == nullptr) return;
+  if (Control->Perform(CN_CHAR, Character, KeyData) != 0) return;
+  if ((Control = ControlOf(Window)) == nullptr) return;
+  Control->Perform(WM_CHAR, Character, KeyData);
+}
+
+void SetKeyState(Word VirtualKey, bool Down) {
+  if (Down && !KeyDown[VirtualKey]) KeyToggled[VirtualKey] = !KeyToggled[VirtualKey];
+  KeyDown[VirtualKey] = Down;
+}
+
+}  // namespace
+
+namespace Input {
+
+bool IsKeyDown(Word VirtualKey) { return VirtualKey < 256 && KeyDown[VirtualKey]; }
+bool IsKeyToggled(Word VirtualKey) { return VirtualKey < 256 && KeyToggled[VirtualKey]; }
+void ResetKeyStates() {
+  const bool Buttons[3] = {KeyDown[VK_LBUTTON], KeyDown[VK_RBUTTON], KeyDown[VK_MBUTTON]};
+  KeyDown.fill(false);
+  KeyDown[VK_LBUTTON] = Buttons[0];
+  KeyDown[VK_RBUTTON] = Buttons[1];
+  KeyDown[VK_MBUTTON] = Buttons[2];
+}
+
+void MouseMove(HWND Window, TPoint Client) {
+  System().QueueInput([=] {
+    if (!AcceptsMouse(Window)) return;
+    TWinControl* Form = ControlOf(Window);
+    TrackHover(Form, Client);
+    if ((Form = ControlOf(Window)) == nullptr) return;
+    Form->Perform(WM_MOUSEMOVE, MouseKeys(), MakeLParam(Client.X, Client.Y));
+  });
+}
+
+void MouseButton(HWND Window, TPoint Client, TMouseButton Button, bool Down) {
+  System().QueueInput([=] {
+    static constexpr Word kKeys[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
+    static constexpr UINT kDown[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+    static constexpr UINT kUp[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+    SetKeyState(kKeys[Button], Down);
+    System().CurrentBackend()->CaptureMouse(KeyDown[VK_LBUTTON] || KeyDown[VK_RBUTTON] ||
+                                            KeyDown[VK_MBUTTON]);
+    if (!AcceptsMouse(Window)) return;
+    TWinControl* Form = ControlOf(Window);
+    TrackHover(Form, Client);
+    if ((Form = ControlOf(Window)) == nullptr) return;
+    // The key flags of a release no longer hold the released button, as on the desktop.
+    Form->Perform(Down ? kDown[Button] : kUp[Button], MouseKeys(), MakeLParam(Client.X, Client.Y));
+  });
+}
+
+void MouseWheel(HWND Window, TPoint Client, int32_t Delta) {
+  System().QueueInput([=] {
+    if (!AcceptsMouse(Window)) return;
+    const TPoint Screen = ControlOf(Window)->ClientToScreen(Client);
+    HWND Target = GetFocus();
+    if (ControlOf(Target) == nullptr || !System().AcceptsInput(Target)) Target = Window;
+    TWinControl* Form = ControlOf(Target);
+    if (Form == nullptr) return;
+    Form->Perform(WM_MOUSEWHEEL, MakeWParam(MouseKeys(), Delta), MakeLParam(Screen.X, Screen.Y));
+  });
+}
+
+void MouseLeave(HWND Window) {
+  System().QueueInput([=] {
+    TControl* Old = System().HoverControl();
+    if (Old == nullptr) return;
+    TWinControl* Form = ControlOf(Window);
+    bool Inside = false;
+    for (TControl* C = Old; C != nullptr; C = C->Parent()) Inside = Inside || C == Form;
+    if (!Inside) return;
+    System().SetHoverControl(nullptr);
+    Old->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(Old));
+  });
+}
+
+void Key(Word VirtualKey, uint32_t ScanCode, bool Extended, bool Down, bool Repeat) {
+  System().QueueInput([=] {
+    SetKeyState(VirtualKey, Down);
+    if (VirtualKey == VK_LSHIFT || VirtualKey == VK_RSHIFT)
+      SetKeyState(VK_SHIFT, KeyDown[VK_LSHIFT] || KeyDown[VK_RSHIFT]);
+    if (VirtualKey == VK_LCONTROL || VirtualKey == VK_RCONTROL)
+      SetKeyState(VK_CONTROL, KeyDown[VK_LCONTROL] || KeyDown[VK_RCONTROL]);
+    if (VirtualKey == VK_LMENU || VirtualKey == VK_RMENU)
+      SetKeyState(VK_MENU, KeyDown[VK_LMENU] || KeyDown[VK_RMENU]);
+    Word Code = VirtualKey;
+    if (Code == VK_LSHIFT || Code == VK_RSHIFT) Code = VK_SHIFT;
+    if (Code == VK_LCONTROL || Code == VK_RCONTROL) Code = VK_CONTROL;
+    if (Code == VK_LMENU || Code == VK_RMENU) Code = VK_MENU;
+
+    const HWND Window = GetFocus();
+    TWinControl* Control = ControlOf(Window);
+    if (Control == nullptr) return;
+    const int32_t KeyData = MakeKeyData(Code, ScanCode, Extended, Down, Repeat);
+    if (!Down) {
+      Control->Perform(WM_KEYUP, Code, KeyData);
+      return;
+    }
+    // A key that the dialog-key step consumed is never translated: it makes no character.
+    if (Control->Perform(CN_KEYDOWN, Code, KeyData) != 0) return;
+    if ((Control = ControlOf(Window)) == nullptr) return;
+    Control->Perform(WM_KEYDOWN, Code, KeyData);
+    const bool Alt = KeyDown[VK_MENU] && !KeyDown[VK_CONTROL];
+    if (Alt && ((Code >= 'A' && Code <= 'Z') || (Code >= '0' && Code <= '9'))) {
+      // Alt+letter is an accelerator: offered to the form as a dialog character only.
+      Control = ControlOf(Window);
+      TCustomForm* Form = Control != nullptr ? GetParentForm(Control, true) : nullptr;
+      const Char Letter = (Code >= 'A' && Code <= 'Z' && !KeyDown[VK_SHIFT]) ? Code + 32 : Code;
+      if (Form != nullptr) Form->Perform(CM_DIALOGCHAR, Letter, KeyData);
+      return;
+    }
+    if (const Char Character = ControlCharacter(Code); Character != 0)
+      DeliverCharacter(Window, Character, KeyData);
+  });
+}
+
+void Text(const String& Typed) {
+  System().QueueInput([=] {
+    // With Ctrl or the left Alt key held the key itself produced what it means.
+    if ((KeyDown[VK_CONTROL] && !KeyDown[VK_MENU]) || (KeyDown[VK_LMENU] && !KeyDown[VK_CONTROL])) return;
+    const HWND Window = GetFocus();
+    const int32_t KeyData = 1;
+    for (Char Unit : Typed) DeliverCharacter(Window, Unit, KeyData);
+  });
+}
+
+void WindowFocus(HWND Window, bool Gained) {
+  System().QueueInput([=] {
+    if (Gained) {
+      TWinControl* Control = ControlOf(Window);
+      if (Control == nullptr) return;
+      const HWND Current = GetFocus();
+      if (Current == Window) return;
+      auto* Form = dynamic_cast<TCustomForm*>(Control);
+      TWinControl* Target = Form != nullptr && Form->ActiveControl() != nullptr ? Form->ActiveControl() : Control;
+      System().SetFocus(Target->Handle());
+    } else {
+      ResetKeyStates();
+      const HWND Current = GetFocus();
+      TWinControl* Focused = ControlOf(Current);
+      if (Focused == nullptr) return;
+      TCustomForm* Form = GetParentForm(Focused, true);
+      if (Form != nullptr && Form->Handle() == Window) System().SetFocus(0);
+    }
+  });
+}
+
+void WindowClose(HWND Window) {
+  System().QueueInput([=] {
+    if (TWinControl* Control = ControlOf(Window); Control != nullptr && System().AcceptsInput(Window))
+      Control->Perform(WM_CLOSE, 0, 0);
+  });
+}
+
+void WindowExposed(HWND Window) {
+  System().QueueInput([=] {
+    WindowRecord* Record = System().Find(Window);
+    if (Record == nullptr || Record->BackBuffer == nullptr || !Record->Native) return;
+    const TRect All{0, 0, cairo_image_surface_get_width(Record->BackBuffer),
+                    cairo_image_surface_get_height(Record->BackBuffer)};
+    System().CurrentBackend()->Present(Window, Record->BackBuffer, {All});
+  });
+}
+
+}  // namespace Input

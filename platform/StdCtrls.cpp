@@ -1,0 +1,104 @@
+#include "platform/StdCtrls.h"
+
+#include "platform/Forms.h"
+#include "platform/Gdi.h"
+#include "platform/Themes.h"
+
+// ---- TLabel
+
+TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
+  SetParentColor(true);
+  SetControlStyle(ControlStyle() + csReplicatable);
+  SetBounds(0, 0, 65, 17);
+}
+
+void TLabel::SetTransparent(bool Value) {
+  if (FTransparent == Value) return;
+  FTransparent = Value;
+  Invalidate();
+}
+
+void TLabel::Dispatch(TMessage& Message) {
+  if (Message.Msg == CM_TEXTCHANGED) Invalidate();
+  TGraphicControl::Dispatch(Message);
+}
+
+void TLabel::Paint() {
+  TCanvas* C = Canvas();
+  TRect R = ClientRect();
+  if (!FTransparent) {
+    C->Brush()->SetColor(Color());
+    C->FillRect(R);
+  }
+  C->Brush()->SetStyle(bsClear);
+  UINT Format = DT_LEFT | DT_EXPANDTABS;
+  TCustomForm* Form = GetParentForm(this, true);
+  if (Form != nullptr && Form->UIState().Contains(uisHideAccel)) Format |= DT_HIDEPREFIX;
+  if (!Enabled()) {
+    // Embossed, as disabled text is on the desktop.
+    C->Font()->SetColor(clBtnHighlight);
+    TRect Shadow = R;
+    Shadow.Left += 1;
+    Shadow.Top += 1;
+    Shadow.Right += 1;
+    Shadow.Bottom += 1;
+    DrawTextW(C->Handle(), Caption().c_str(), -1, Shadow, Format);
+    C->Font()->SetColor(clBtnShadow);
+  }
+  DrawTextW(C->Handle(), Caption().c_str(), -1, R, Format);
+}
+
+// ---- TButton
+
+TButton::TButton(TComponent* AOwner) : TGraphicControl(AOwner) {
+  SetBounds(0, 0, 75, 23);
+}
+
+void TButton::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case CM_MOUSEENTER:
+      FHot = true;
+      Invalidate();
+      break;
+    case CM_MOUSELEAVE:
+      FHot = false;
+      Invalidate();
+      break;
+    case CM_TEXTCHANGED: Invalidate(); break;
+    default: break;
+  }
+  TGraphicControl::Dispatch(Message);
+}
+
+void TButton::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  if (Button == mbLeft) {
+    FPressed = true;
+    Invalidate();
+  }
+  TGraphicControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TButton::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  if (Button == mbLeft) {
+    FPressed = false;
+    Invalidate();
+  }
+  TGraphicControl::MouseUp(Button, Shift, X, Y);
+}
+
+void TButton::Paint() {
+  TThemedButton State = tbPushButtonNormal;
+  if (!Enabled())
+    State = tbPushButtonDisabled;
+  else if (FPressed && FHot)
+    State = tbPushButtonPressed;
+  else if (FHot)
+    State = tbPushButtonHot;
+  TCanvas* C = Canvas();
+  const TRect R = ClientRect();
+  ThemeServices()->DrawElement(C->Handle(), ThemeServices()->GetElementDetails(State), R);
+  C->Brush()->SetStyle(bsClear);
+  C->Font()->SetColor(Enabled() ? clBtnText : clGrayText);
+  TRect TextRect = R;
+  DrawTextW(C->Handle(), Caption().c_str(), -1, TextRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}

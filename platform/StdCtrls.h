@@ -1,0 +1,36 @@
+#pragma once
+// Standard non-windowed controls: the label and the push button of message boxes.
+
+#include "platform/Controls.h"
+
+// Static text; a single '&' underlines the next character, "&&" shows one '&'.
+class TLabel : public TGraphicControl {
+ public:
+  explicit TLabel(TComponent* AOwner);
+  bool Transparent() const { return FTransparent; }
+  void SetTransparent(bool Value);
+  void Dispatch(TMessage& Message) override;
+
+ protected:
+  void Paint() override;
+
+ private:
+  bool FTransparent = false;
+};
+
+// A themed push button that clicks on a left release inside it.
+class TButton : public TGraphicControl {
+ public:
+  explicit TButton(TComponent* AOwner);
+  void Dispatch(TMessage& Message) override;
+  bool Pressed() const { return FPressed; }
+
+ protected:
+  void Paint() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+
+ private:
+  bool FPressed = false;
+  bool FHot = false;
+};

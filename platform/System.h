@@ -1,0 +1,131 @@
+#pragma once
+// Basic types of the platform layer: integers, UTF-16 strings, points and rectangles, the root
+// object, the general exception and small set types.
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+#include <string_view>
+
+using Integer = int32_t;
+using Cardinal = uint32_t;
+using Word = uint16_t;
+using Byte = uint8_t;
+using Char = char16_t;
+using String = std::u16string;
+using TCaption = String;
+
+using UINT = uint32_t;
+using WPARAM = uintptr_t;
+using LPARAM = intptr_t;
+using LRESULT = intptr_t;
+using DWORD = uint32_t;
+using BOOL = bool;
+
+// A window handle: an id in the platform's window table, never reused while the process runs;
+// 0 is no window.
+using HWND = uintptr_t;
+
+struct TPoint {
+  int32_t X = 0;
+  int32_t Y = 0;
+  friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
+struct TSize {
+  int32_t cx = 0;
+  int32_t cy = 0;
+  friend bool operator==(const TSize&, const TSize&) = default;
+};
+
+// Right and bottom edges are exclusive.
+struct TRect {
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Right = 0;
+  int32_t Bottom = 0;
+  int32_t Width() const { return Right - Left; }
+  int32_t Height() const { return Bottom - Top; }
+  bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+  friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+inline TPoint Point(int32_t X, int32_t Y) { return {X, Y}; }
+inline TRect Rect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
+  return {Left, Top, Right, Bottom};
+}
+inline TRect Bounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height) {
+  return {Left, Top, Left + Width, Top + Height};
+}
+// The overlap of two rectangles; empty (all zero) when they do not meet.
+TRect IntersectRects(const TRect& A, const TRect& B);
+
+// The root of every class, so that a Sender can be any object and a type test is a dynamic_cast.
+class TObject {
+ public:
+  TObject() = default;
+  TObject(const TObject&) = default;
+  TObject& operator=(const TObject&) = default;
+  virtual ~TObject() = default;
+};
+
+// The general exception: a UTF-16 message, also readable as UTF-8 through what().
+class Exception : public TObject, public std::exception {
+ public:
+  explicit Exception(String Message);
+  const String& Message() const { return FMessage; }
+  const char* what() const noexcept override { return FUtf8.c_str(); }
+
+ private:
+  String FMessage;
+  std::string FUtf8;
+};
+
+// Conversions between UTF-8 and UTF-16. Ill-formed input (invalid bytes, overlong forms,
+// lone surrogates) becomes U+FFFD where it is invalid; nothing else is lost.
+String Utf8ToString(std::string_view Utf8);
+std::string StringToUtf8(std::u16string_view Text);
+// A string with every lone surrogate replaced by U+FFFD.
+String SanitizeUtf16(std::u16string_view Text);
+
+// A set of the values of a small enumeration, like the sets of flags that properties take.
+template <typename E>
+class TSet {
+ public:
+  constexpr TSet() = default;
+  constexpr TSet(std::initializer_list<E> Items) {
+    for (E Item : Items) Include(Item);
+  }
+  constexpr bool Contains(E Item) const { return (FBits >> static_cast<unsigned>(Item)) & 1u; }
+  constexpr TSet& Include(E Item) {
+    FBits |= Bit(Item);
+    return *this;
+  }
+  constexpr TSet& Exclude(E Item) {
+    FBits &= ~Bit(Item);
+    return *this;
+  }
+  constexpr bool Empty() const { return FBits == 0; }
+  constexpr uint64_t Bits() const { return FBits; }
+  constexpr friend TSet operator+(TSet A, TSet B) { return FromBits(A.FBits | B.FBits); }
+  constexpr friend TSet operator-(TSet A, TSet B) { return FromBits(A.FBits & ~B.FBits); }
+  constexpr friend TSet operator*(TSet A, TSet B) { return FromBits(A.FBits & B.FBits); }
+  constexpr friend TSet operator+(TSet A, E B) { return A + TSet{B}; }
+  constexpr friend TSet operator-(TSet A, E B) { return A - TSet{B}; }
+  constexpr friend bool operator==(TSet A, TSet B) = default;
+  static constexpr TSet FromBits(uint64_t Bits) {
+    TSet Result;
+    Result.FBits = Bits;
+    return Result;
+  }
+
+ private:
+  static constexpr uint64_t Bit(E Item) { return uint64_t{1} << static_cast<unsigned>(Item); }
+  uint64_t FBits = 0;
+};
+
+enum TShiftStateItem : uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+using TShiftState = TSet<TShiftStateItem>;
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;

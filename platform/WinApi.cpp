@@ -1,0 +1,76 @@
+#include "platform/WinApi.h"
+
+#include "platform/detail/WindowSystem.h"
+
+namespace {
+WindowSystem& System() { return WindowSystem::Instance(); }
+}  // namespace
+
+bool PostMessageW(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  return System().Post(Window, Msg, WParam, LParam);
+}
+
+LRESULT SendMessageW(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  TMessage Message{Msg, WParam, LParam, 0};
+  return System().Send(Window, Message);
+}
+
+LRESULT DefWindowProcW(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+HWND AllocateHWnd(TWndMethod Method) { return System().RegisterHidden(std::move(Method)); }
+
+void DeallocateHWnd(HWND Window) { System().Unregister(Window); }
+
+bool IsWindow(HWND Window) { return System().Exists(Window); }
+
+bool InvalidateRect(HWND Window, const TRect* Rect, bool) {
+  if (!System().Exists(Window)) return false;
+  System().Invalidate(Window, Rect);
+  return true;
+}
+
+bool OffsetRect(TRect& Rect, int32_t DX, int32_t DY) {
+  Rect.Left += DX;
+  Rect.Right += DX;
+  Rect.Top += DY;
+  Rect.Bottom += DY;
+  return true;
+}
+
+bool PtInRect(const TRect& Rect, TPoint P) {
+  return P.X >= Rect.Left && P.X < Rect.Right && P.Y >= Rect.Top && P.Y < Rect.Bottom;
+}
+
+bool GetCursorPos(TPoint& Point) {
+  Point = System().CurrentBackend()->CursorPos();
+  return true;
+}
+
+int16_t GetKeyState(int VirtualKey) {
+  if (VirtualKey < 0 || VirtualKey > 255) return 0;
+  const auto Key = static_cast<Word>(VirtualKey);
+  int16_t State = Input::IsKeyToggled(Key) ? 1 : 0;
+  if (Input::IsKeyDown(Key)) State = static_cast<int16_t>(State | static_cast<int16_t>(0x8000));
+  return State;
+}
+
+HWND GetFocus() { return System().Focus(); }
+
+TShiftState KeyDataToShiftState(int32_t KeyData) {
+  TShiftState Shift;
+  if (GetKeyState(VK_SHIFT) < 0) Shift.Include(ssShift);
+  if (GetKeyState(VK_CONTROL) < 0) Shift.Include(ssCtrl);
+  if (KeyData & KF_ALTDOWN) Shift.Include(ssAlt);
+  return Shift;
+}
+
+TShiftState KeysToShiftState(Word Keys) {
+  TShiftState Shift;
+  if (Keys & MK_SHIFT) Shift.Include(ssShift);
+  if (Keys & MK_CONTROL) Shift.Include(ssCtrl);
+  if (Keys & MK_LBUTTON) Shift.Include(ssLeft);
+  if (Keys & MK_RBUTTON) Shift.Include(ssRight);
+  if (Keys & MK_MBUTTON) Shift.Include(ssMiddle);
+  if (GetKeyState(VK_MENU) < 0) Shift.Include(ssAlt);
+  return Shift;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Free functions in the manner of the desktop's window interface: posting, hidden windows,
+// invalidation, rectangles, the cursor and the key state.
+
+#include "platform/Messages.h"
+
+// Queues a message for the window's thread. Callable from any thread. Never merges messages
+// and keeps FIFO order. Returns false, and changes nothing, when the window does not exist or
+// the queue already holds 10,000 posted messages.
+bool PostMessageW(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam);
+// Delivers a message synchronously to the window's procedure and returns its Result; 0 when
+// the window does not exist. Main thread only.
+LRESULT SendMessageW(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam);
+// The default window procedure: 0 for every message this project uses.
+LRESULT DefWindowProcW(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam);
+// Makes a hidden window, owned by the calling thread, whose every message goes to Method.
+HWND AllocateHWnd(TWndMethod Method);
+// Destroys a hidden window; afterwards posts to it fail and no message reaches its method.
+void DeallocateHWnd(HWND Window);
+// True while the window exists.
+bool IsWindow(HWND Window);
+
+// Adds a rectangle in client coordinates (the whole client area when Rect is null) to the
+// window's invalid region; the window repaints it when its queue is empty.
+bool InvalidateRect(HWND Window, const TRect* Rect, bool Erase);
+bool OffsetRect(TRect& Rect, int32_t DX, int32_t DY);
+// Left <= X < Right and Top <= Y < Bottom.
+bool PtInRect(const TRect& Rect, TPoint P);
+// The pointer in screen coordinates.
+bool GetCursorPos(TPoint& Point);
+// Negative (high bit set) while the key is down; the low bit is the toggle state.
+int16_t GetKeyState(int VirtualKey);
+// The window that holds the keyboard focus; 0 when none of ours does.
+HWND GetFocus();
+
+TShiftState KeyDataToShiftState(int32_t KeyData);
+TShiftState KeysToShiftState(Word Keys);

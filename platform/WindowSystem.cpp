@@ -1,0 +1,264 @@
+#include "platform/detail/WindowSystem.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/Forms.h"
+#include "platform/detail/DeviceContext.h"
+
+WindowSystem& WindowSystem::Instance() {
+  static WindowSystem* System = new WindowSystem;  // lives as long as the process
+  return *System;
+}
+
+WindowSystem::WindowSystem() { FWakeDescriptor = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+
+Backend* WindowSystem::CurrentBackend() {
+  if (FBackend == nullptr) FBackend = CreateHeadlessBackend(false);
+  return FBackend;
+}
+
+void WindowSystem::SetBackend(Backend* NewBackend) {
+  delete FBackend;
+  FBackend = NewBackend;
+}
+
+HWND WindowSystem::RegisterControl(TWinControl* Control) {
+  std::lock_guard Guard(FLock);
+  const HWND Handle = ++FNextHandle;
+  WindowRecord& Record = FWindows[Handle];
+  Record.Handle = Handle;
+  Record.Control = Control;
+  Record.Invalid = cairo_region_create();
+  return Handle;
+}
+
+HWND WindowSystem::RegisterHidden(TWndMethod Method) {
+  std::lock_guard Guard(FLock);
+  const HWND Handle = ++FNextHandle;
+  WindowRecord& Record = FWindows[Handle];
+  Record.Handle = Handle;
+  Record.Method = std::move(Method);
+  return Handle;
+}
+
+void WindowSystem::Unregister(HWND Window) {
+  WindowRecord Removed;
+  {
+    std::lock_guard Guard(FLock);
+    auto Found = FWindows.find(Window);
+    if (Found == FWindows.end()) return;
+    Removed = std::move(Found->second);
+    FWindows.erase(Found);
+  }
+  if (Removed.Native && FBackend != nullptr) FBackend->DestroyWindow(Window);
+  if (Removed.BackBuffer != nullptr) cairo_surface_destroy(Removed.BackBuffer);
+  if (Removed.Invalid != nullptr) cairo_region_destroy(Removed.Invalid);
+  if (FFocus == Window) FFocus = 0;
+  PopModal(Window);
+}
+
+WindowRecord* WindowSystem::Find(HWND Window) {
+  auto Found = FWindows.find(Window);
+  return Found == FWindows.end() ? nullptr : &Found->second;
+}
+
+bool WindowSystem::Exists(HWND Window) {
+  std::lock_guard Guard(FLock);
+  return FWindows.count(Window) != 0;
+}
+
+void WindowSystem::CreateNative(HWND Window, const NativeWindowParams& Params) {
+  WindowRecord* Record = Find(Window);
+  if (Record == nullptr) return;
+  ResizeBackBuffer(*Record, Params.ClientWidth, Params.ClientHeight);
+  CurrentBackend()->CreateWindow(Window, Params);
+  Record->Native = true;
+}
+
+void WindowSystem::ResizeBackBuffer(WindowRecord& Record, int32_t Width, int32_t Height) {
+  Width = std::max(1, Width);
+  Height = std::max(1, Height);
+  if (Record.BackBuffer != nullptr && cairo_image_surface_get_width(Record.BackBuffer) == Width &&
+      cairo_image_surface_get_height(Record.BackBuffer) == Height)
+    return;
+  if (Record.BackBuffer != nullptr) cairo_surface_destroy(Record.BackBuffer);
+  Record.BackBuffer = cairo_image_surface_create(CAIRO_FORMAT_RGB24, Width, Height);
+  const cairo_rectangle_int_t All{0, 0, Width, Height};
+  cairo_region_union_rectangle(Record.Invalid, &All);
+}
+
+bool WindowSystem::Post(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  {
+    std::lock_guard Guard(FLock);
+    if (FWindows.count(Window) == 0 || FPostedCount >= kPostedLimit) return false;
+    QueuedItem Item;
+    Item.Window = Window;
+    Item.Message = {Msg, WParam, LParam, 0};
+    FQueue.push_back(std::move(Item));
+    ++FPostedCount;
+  }
+  Wake();
+  return true;
+}
+
+void WindowSystem::QueueInput(std::function<void()> Input) {
+  {
+    std::lock_guard Guard(FLock);
+    QueuedItem Item;
+    Item.Input = std::move(Input);
+    FQueue.push_back(std::move(Item));
+  }
+  Wake();
+}
+
+size_t WindowSystem::PendingCount() {
+  std::lock_guard Guard(FLock);
+  return FQueue.size();
+}
+
+void WindowSystem::Wake() {
+  const uint64_t One = 1;
+  if (FWakeDescriptor >= 0) {
+    [[maybe_unused]] ssize_t Written = write(FWakeDescriptor, &One, sizeof One);
+  }
+}
+
+bool WindowSystem::DeliverOne() {
+  QueuedItem Item;
+  {
+    std::lock_guard Guard(FLock);
+    if (FQueue.empty()) return false;
+    Item = std::move(FQueue.front());
+    FQueue.pop_front();
+    if (!Item.Input) --FPostedCount;
+  }
+  if (Item.Input) {
+    try {
+      Item.Input();
+    } catch (...) {
+      Application->HandleException(Application);
+    }
+  } else {
+    DeliverMessage(Item.Window, Item.Message);
+  }
+  return true;
+}
+
+void WindowSystem::DeliverMessage(HWND Window, TMessage& Message) {
+  WindowRecord* Record = Find(Window);
+  if (Record == nullptr) return;  // the window went away after the post
+  TObject* Sender = Record->Control != nullptr ? static_cast<TObject*>(Record->Control) : Application;
+  try {
+    if (Record->Control != nullptr) {
+      Record->Control->WindowProc(Message);
+    } else if (Record->Method) {
+      TWndMethod Method = Record->Method;  // the method may deallocate its own window
+      Method(Message);
+    }
+  } catch (...) {
+    Application->HandleException(Sender);
+  }
+}
+
+LRESULT WindowSystem::Send(HWND Window, TMessage& Message) {
+  WindowRecord* Record = Find(Window);
+  if (Record == nullptr) return 0;
+  if (Record->Control != nullptr) {
+    Record->Control->WindowProc(Message);
+  } else if (Record->Method) {
+    TWndMethod Method = Record->Method;
+    Method(Message);
+  }
+  return Message.Result;
+}
+
+void WindowSystem::ProcessUntilIdle() {
+  for (;;) {
+    CurrentBackend()->PumpEvents();
+    bool Delivered = false;
+    while (DeliverOne()) Delivered = true;
+    PaintAll();
+    if (!Delivered && PendingCount() == 0) return;
+  }
+}
+
+void WindowSystem::Wait(int TimeoutMs) {
+  if (PendingCount() != 0) return;
+  pollfd Descriptors[2];
+  nfds_t Count = 0;
+  Descriptors[Count++] = {FWakeDescriptor, POLLIN, 0};
+  const int BackendDescriptor = CurrentBackend()->EventDescriptor();
+  if (BackendDescriptor >= 0) Descriptors[Count++] = {BackendDescriptor, POLLIN, 0};
+  int Result;
+  do {
+    Result = poll(Descriptors, Count, TimeoutMs);
+  } while (Result < 0 && errno == EINTR);
+  uint64_t Drained;
+  [[maybe_unused]] ssize_t Read = read(FWakeDescriptor, &Drained, sizeof Drained);
+}
+
+void WindowSystem::Invalidate(HWND Window, const TRect* Rect) {
+  WindowRecord* Record = Find(Window);
+  if (Record == nullptr || Record->Invalid == nullptr || Record->BackBuffer == nullptr) return;
+  const int32_t Width = cairo_image_surface_get_width(Record->BackBuffer);
+  const int32_t Height = cairo_image_surface_get_height(Record->BackBuffer);
+  TRect Area = Rect != nullptr ? IntersectRects(*Rect, {0, 0, Width, Height}) : TRect{0, 0, Width, Height};
+  if (Area.IsEmpty()) return;
+  const cairo_rectangle_int_t Part{Area.Left, Area.Top, Area.Width(), Area.Height()};
+  cairo_region_union_rectangle(Record->Invalid, &Part);
+}
+
+void WindowSystem::PaintAll() {
+  std::vector<HWND> Dirty;
+  for (auto& [Handle, Record] : FWindows)
+    if (Record.Control != nullptr && Record.Invalid != nullptr && !cairo_region_is_empty(Record.Invalid))
+      Dirty.push_back(Handle);
+  for (HWND Handle : Dirty) {
+    WindowRecord* Record = Find(Handle);
+    if (Record == nullptr || Record->BackBuffer == nullptr || !Record->Control->IsShowing()) continue;
+    cairo_region_t* Region = Record->Invalid;
+    Record->Invalid = cairo_region_create();
+    TWinControl* Control = Record->Control;
+    HDC DC = CreateDeviceContext(Record->BackBuffer, {0, 0}, Region);
+    try {
+      Control->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
+    } catch (...) {
+      Application->HandleException(Control);
+    }
+    DeleteDeviceContext(DC);
+    std::vector<TRect> Rects;
+    for (int I = 0, N = cairo_region_num_rectangles(Region); I < N; ++I) {
+      cairo_rectangle_int_t Part;
+      cairo_region_get_rectangle(Region, I, &Part);
+      Rects.push_back(Bounds(Part.x, Part.y, Part.width, Part.height));
+    }
+    cairo_region_destroy(Region);
+    Record = Find(Handle);  // painting may have run a nested loop that closed the window
+    if (Record == nullptr) continue;
+    cairo_surface_flush(Record->BackBuffer);
+    if (Record->Native) CurrentBackend()->Present(Handle, Record->BackBuffer, Rects);
+    Record->LastPresented = std::move(Rects);
+  }
+}
+
+void WindowSystem::SetFocus(HWND Window) {
+  if (Window == FFocus) return;
+  const HWND Old = FFocus;
+  FFocus = Window;
+  if (Old != 0) {
+    TMessage Kill{WM_KILLFOCUS, Window, 0, 0};
+    Send(Old, Kill);
+  }
+  if (Window != 0 && FFocus == Window) {
+    TMessage Set{WM_SETFOCUS, Old, 0, 0};
+    Send(Window, Set);
+  }
+}
+
+void WindowSystem::ForgetControl(TControl* Control) {
+  if (FHover == Control) FHover = nullptr;
+}

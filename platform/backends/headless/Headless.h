@@ -1,0 +1,70 @@
+#pragma once
+// Driving forms without a display: offscreen windows whose input a test injects exactly as the
+// window system's events would arrive, a loop run until it is idle, the clipboard, pictures of
+// windows and the open forms. See docs/testing-forms.md.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Forms.h"
+
+namespace Headless {
+
+// Makes the offscreen window system current (before Application->Initialize), with an empty
+// clipboard, the pointer at (0, 0) of a 1280 x 1024 desktop and no keys down.
+void Use();
+
+// Pointer input at a point of a form's client area. Press and release also move the pointer
+// there first, as a real pointer would have moved.
+void Move(TCustomForm* Form, TPoint Client);
+void Press(TCustomForm* Form, TPoint Client, TMouseButton Button = mbLeft);
+void Release(TCustomForm* Form, TPoint Client, TMouseButton Button = mbLeft);
+void Click(TCustomForm* Form, TPoint Client, TMouseButton Button = mbLeft);
+// Notches away from the user are positive; each is 120.
+void Wheel(TCustomForm* Form, TPoint Client, int32_t Notches);
+// The pointer leaves the form's window.
+void Leave(TCustomForm* Form);
+
+// Keys of the keyboard, to the window that has the focus. VK_LSHIFT, VK_LCONTROL and VK_LMENU
+// are the left modifier keys.
+void KeyDown(Word VirtualKey, bool Repeat = false);
+void KeyUp(Word VirtualKey);
+// Down then up.
+void Tap(Word VirtualKey);
+// Down and up of Key with the modifiers held around it.
+void Chord(std::initializer_list<Word> Modifiers, Word Key);
+// Text input (what printable keys and input methods produce).
+void Type(const String& Text);
+
+// The desktop moves the focus to another program's window, or back to the form.
+void Deactivate(TCustomForm* Form);
+void Activate(TCustomForm* Form);
+
+// Delivers everything queued and paints, until nothing is left.
+void RunUntilIdle();
+// Runs Action when a loop (a modal one, say) has nothing left to do; actions run in order.
+void WhenIdle(std::function<void()> Action);
+
+// The clipboard as the desktop holds it: raw bytes, which other programs may have written
+// in any encoding.
+std::string ClipboardBytes();
+void SetClipboardBytes(const std::string& Bytes);
+
+// The window's client area as last painted.
+bool SavePng(TCustomForm* Form, const std::string& Path);
+TColor Pixel(TCustomForm* Form, int32_t X, int32_t Y);
+// The rectangles the last paint of the window presented.
+std::vector<TRect> LastPresented(TCustomForm* Form);
+// The screen position of the window's client area and the pointer's position.
+TPoint WindowOrigin(TCustomForm* Form);
+TPoint CursorPos();
+TCursor CursorShape();
+
+// Visible forms, front-most (last shown) last, message boxes included.
+std::vector<TCustomForm*> OpenForms();
+// The message box's text, or the captions of a form's labels, one per line.
+String FormText(TCustomForm* Form);
+TCustomForm* FindForm(const String& Caption);
+
+}  // namespace Headless

@@ -1,0 +1,239 @@
+// The offscreen window system: windows are back buffers only, input comes from the test API,
+// the clipboard lives in memory.
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <algorithm>
+#include <map>
+
+#include "platform/Dialogs.h"
+#include "platform/StdCtrls.h"
+#include "platform/backends/headless/Headless.h"
+#include "platform/detail/WindowSystem.h"
+
+namespace {
+
+WindowSystem& System() { return WindowSystem::Instance(); }
+
+class HeadlessBackend final : public Backend {
+ public:
+  explicit HeadlessBackend(bool Fallback) : FFallback(Fallback) {}
+  const char* Name() const override { return "headless"; }
+  bool IsFallback() const override { return FFallback; }
+
+  void CreateWindow(HWND Window, const NativeWindowParams& Params) override {
+    NativeWindow& W = FWindows[Window];
+    W.Params = Params;
+    W.Origin = Params.Centered ? TPoint{(FDesktop.Width() - Params.ClientWidth) / 2,
+                                        (FDesktop.Height() - Params.ClientHeight) / 2}
+                               : TPoint{Params.Left, Params.Top};
+    W.Order = ++FOrder;
+  }
+  void DestroyWindow(HWND Window) override { FWindows.erase(Window); }
+  void ShowWindow(HWND Window, bool Show) override {
+    auto Found = FWindows.find(Window);
+    if (Found == FWindows.end()) return;
+    Found->second.Shown = Show;
+    if (Show) Found->second.Order = ++FOrder;
+  }
+  void SetTitle(HWND Window, const std::string& Title) override { FWindows[Window].Params.Title = Title; }
+  void SetClientSize(HWND Window, int32_t Width, int32_t Height) override {
+    FWindows[Window].Params.ClientWidth = Width;
+    FWindows[Window].Params.ClientHeight = Height;
+  }
+  TPoint ClientOrigin(HWND Window) override {
+    auto Found = FWindows.find(Window);
+    return Found == FWindows.end() ? TPoint{} : Found->second.Origin;
+  }
+  void MoveWindow(HWND Window, TPoint Origin) override { FWindows[Window].Origin = Origin; }
+  void ActivateWindow(HWND) override {}
+  void Present(HWND, cairo_surface_t*, const std::vector<TRect>&) override {}
+
+  TRect DesktopRect() override { return FDesktop; }
+  TPoint CursorPos() override { return FCursor; }
+  void SetCursorShape(TCursor Cursor) override { FCursorShape = Cursor; }
+  void CaptureMouse(bool) override {}
+
+  std::string ClipboardText() override { return FClipboard; }
+  bool HasClipboardText() override { return !FClipboard.empty(); }
+  void SetClipboardText(const std::string& Utf8) override { FClipboard = Utf8; }
+
+  int EventDescriptor() override { return -1; }
+  void PumpEvents() override {}
+  bool Idle() override {
+    if (FIdleActions.empty()) {
+      if (!FFallback && System().HasModal()) {
+        // Nothing could ever close the modal form: fail loudly instead of hanging the test.
+        std::fprintf(stderr, "Headless: a modal form waits for input that was never scripted "
+                             "(see Headless::WhenIdle)\n");
+        std::abort();
+      }
+      return false;
+    }
+    auto Action = std::move(FIdleActions.front());
+    FIdleActions.pop_front();
+    Action();
+    return true;
+  }
+
+  struct NativeWindow {
+    NativeWindowParams Params;
+    TPoint Origin;
+    bool Shown = false;
+    uint64_t Order = 0;
+  };
+  bool FFallback;
+  TRect FDesktop{0, 0, 1280, 1024};
+  TPoint FCursor;
+  TCursor FCursorShape = crArrow;
+  std::string FClipboard;
+  std::map<HWND, NativeWindow> FWindows;
+  uint64_t FOrder = 0;
+  std::deque<std::function<void()>> FIdleActions;
+};
+
+HeadlessBackend& Current() {
+  auto* Found = dynamic_cast<HeadlessBackend*>(System().CurrentBackend());
+  if (Found == nullptr) {
+    std::fprintf(stderr, "Headless: the offscreen window system is not in use; call Headless::Use()\n");
+    std::abort();
+  }
+  return *Found;
+}
+
+void MoveCursor(TCustomForm* Form, TPoint Client) {
+  Current().FCursor = Form->ClientToScreen(Client);
+}
+
+}  // namespace
+
+Backend* CreateHeadlessBackend(bool Fallback) { return new HeadlessBackend(Fallback); }
+
+namespace Headless {
+
+void Use() {
+  if (dynamic_cast<HeadlessBackend*>(System().HasBackend() ? System().CurrentBackend() : nullptr) == nullptr)
+    System().SetBackend(new HeadlessBackend(false));
+  HeadlessBackend& B = Current();
+  B.FClipboard.clear();
+  B.FCursor = {};
+  B.FIdleActions.clear();
+  Input::ResetKeyStates();
+}
+
+void Move(TCustomForm* Form, TPoint Client) {
+  MoveCursor(Form, Client);
+  Input::MouseMove(Form->Handle(), Client);
+}
+
+void Press(TCustomForm* Form, TPoint Client, TMouseButton Button) {
+  MoveCursor(Form, Client);
+  Input::MouseButton(Form->Handle(), Client, Button, true);
+}
+
+void Release(TCustomForm* Form, TPoint Client, TMouseButton Button) {
+  MoveCursor(Form, Client);
+  Input::MouseButton(Form->Handle(), Client, Button, false);
+}
+
+void Click(TCustomForm* Form, TPoint Client, TMouseButton Button) {
+  Move(Form, Client);
+  Press(Form, Client, Button);
+  Release(Form, Client, Button);
+}
+
+void Wheel(TCustomForm* Form, TPoint Client, int32_t Notches) {
+  MoveCursor(Form, Client);
+  Input::MouseWheel(Form->Handle(), Client, Notches * WHEEL_DELTA);
+}
+
+void Leave(TCustomForm* Form) { Input::MouseLeave(Form->Handle()); }
+
+void KeyDown(Word VirtualKey, bool Repeat) { Input::Key(VirtualKey, 0, false, true, Repeat); }
+void KeyUp(Word VirtualKey) { Input::Key(VirtualKey, 0, false, false, false); }
+
+void Tap(Word VirtualKey) {
+  KeyDown(VirtualKey);
+  KeyUp(VirtualKey);
+}
+
+void Chord(std::initializer_list<Word> Modifiers, Word Key) {
+  for (Word Modifier : Modifiers) KeyDown(Modifier);
+  Tap(Key);
+  for (auto It = std::rbegin(Modifiers); It != std::rend(Modifiers); ++It) KeyUp(*It);
+}
+
+void Type(const String& Text) { Input::Text(Text); }
+
+void Deactivate(TCustomForm* Form) { Input::WindowFocus(Form->Handle(), false); }
+void Activate(TCustomForm* Form) { Input::WindowFocus(Form->Handle(), true); }
+
+void RunUntilIdle() { System().ProcessUntilIdle(); }
+
+void WhenIdle(std::function<void()> Action) { Current().FIdleActions.push_back(std::move(Action)); }
+
+std::string ClipboardBytes() { return Current().FClipboard; }
+void SetClipboardBytes(const std::string& Bytes) { Current().FClipboard = Bytes; }
+
+bool SavePng(TCustomForm* Form, const std::string& Path) {
+  WindowRecord* Record = System().Find(Form->Handle());
+  if (Record == nullptr || Record->BackBuffer == nullptr) return false;
+  return cairo_surface_write_to_png(Record->BackBuffer, Path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+TColor Pixel(TCustomForm* Form, int32_t X, int32_t Y) {
+  WindowRecord* Record = System().Find(Form->Handle());
+  if (Record == nullptr || Record->BackBuffer == nullptr) return clNone;
+  cairo_surface_t* Surface = Record->BackBuffer;
+  cairo_surface_flush(Surface);
+  if (X < 0 || Y < 0 || X >= cairo_image_surface_get_width(Surface) ||
+      Y >= cairo_image_surface_get_height(Surface))
+    return clNone;
+  const auto* Row = cairo_image_surface_get_data(Surface) + Y * cairo_image_surface_get_stride(Surface);
+  const uint32_t Value = reinterpret_cast<const uint32_t*>(Row)[X];
+  return RGB((Value >> 16) & 0xFF, (Value >> 8) & 0xFF, Value & 0xFF);
+}
+
+std::vector<TRect> LastPresented(TCustomForm* Form) {
+  WindowRecord* Record = System().Find(Form->Handle());
+  return Record != nullptr ? Record->LastPresented : std::vector<TRect>{};
+}
+
+TPoint WindowOrigin(TCustomForm* Form) { return Current().ClientOrigin(Form->Handle()); }
+TPoint CursorPos() { return Current().FCursor; }
+TCursor CursorShape() { return Current().FCursorShape; }
+
+std::vector<TCustomForm*> OpenForms() {
+  std::vector<std::pair<uint64_t, TCustomForm*>> Shown;
+  for (int32_t I = 0; I < Screen->FormCount(); ++I) {
+    TCustomForm* Form = Screen->Forms(I);
+    if (!Form->Visible() || !Form->HandleAllocated()) continue;
+    auto Found = Current().FWindows.find(Form->Handle());
+    Shown.emplace_back(Found != Current().FWindows.end() ? Found->second.Order : 0, Form);
+  }
+  std::sort(Shown.begin(), Shown.end(), [](auto& A, auto& B) { return A.first < B.first; });
+  std::vector<TCustomForm*> Forms;
+  for (auto& Entry : Shown) Forms.push_back(Entry.second);
+  return Forms;
+}
+
+String FormText(TCustomForm* Form) {
+  if (auto* Box = dynamic_cast<TMessageForm*>(Form)) return Box->MessageText();
+  String Text;
+  for (int32_t I = 0; I < Form->ControlCount(); ++I) {
+    if (auto* Label = dynamic_cast<TLabel*>(Form->Controls(I))) {
+      if (!Text.empty()) Text += u"\r\n";
+      Text += Label->Caption();
+    }
+  }
+  return Text;
+}
+
+TCustomForm* FindForm(const String& Caption) {
+  for (TCustomForm* Form : OpenForms())
+    if (Form->Caption() == Caption) return Form;
+  return nullptr;
+}
+
+}  // namespace Headless

@@ -1,0 +1,311 @@
+// Real windows through SDL2: one window per form, the desktop clipboard, system cursors, and
+// events translated into the platform's input.
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <map>
+#include <unordered_map>
+
+#include "platform/Forms.h"
+#include "platform/backends/sdl/SdlConnection.h"
+#include "platform/detail/WindowSystem.h"
+
+namespace {
+
+Word VirtualKeyOf(SDL_Keycode Key) {
+  if (Key >= SDLK_a && Key <= SDLK_z) return static_cast<Word>('A' + (Key - SDLK_a));
+  if (Key >= SDLK_0 && Key <= SDLK_9) return static_cast<Word>('0' + (Key - SDLK_0));
+  if (Key >= SDLK_F1 && Key <= SDLK_F12) return static_cast<Word>(VK_F1 + (Key - SDLK_F1));
+  if (Key >= SDLK_KP_1 && Key <= SDLK_KP_9) return static_cast<Word>(VK_NUMPAD0 + 1 + (Key - SDLK_KP_1));
+  switch (Key) {
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_END: return VK_END;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_INSERT: return VK_INSERT;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_LSHIFT: return VK_LSHIFT;
+    case SDLK_RSHIFT: return VK_RSHIFT;
+    case SDLK_LCTRL: return VK_LCONTROL;
+    case SDLK_RCTRL: return VK_RCONTROL;
+    case SDLK_LALT: return VK_LMENU;
+    case SDLK_RALT: return VK_RMENU;
+    case SDLK_CAPSLOCK: return VK_CAPITAL;
+    case SDLK_PAUSE: return VK_PAUSE;
+    case SDLK_KP_0: return VK_NUMPAD0;
+    case SDLK_KP_MULTIPLY: return VK_MULTIPLY;
+    case SDLK_KP_PLUS: return VK_ADD;
+    case SDLK_KP_MINUS: return VK_SUBTRACT;
+    case SDLK_KP_PERIOD: return VK_DECIMAL;
+    case SDLK_KP_DIVIDE: return VK_DIVIDE;
+    case SDLK_LGUI: return VK_LWIN;
+    case SDLK_RGUI: return VK_RWIN;
+    case SDLK_APPLICATION: return VK_APPS;
+    case SDLK_NUMLOCKCLEAR: return VK_NUMLOCK;
+    case SDLK_SCROLLLOCK: return VK_SCROLL;
+    case SDLK_MINUS: return 0xBD;
+    case SDLK_EQUALS: return 0xBB;
+    case SDLK_COMMA: return 0xBC;
+    case SDLK_PERIOD: return 0xBE;
+    case SDLK_SLASH: return 0xBF;
+    case SDLK_SEMICOLON: return 0xBA;
+    case SDLK_QUOTE: return 0xDE;
+    case SDLK_LEFTBRACKET: return 0xDB;
+    case SDLK_RIGHTBRACKET: return 0xDD;
+    case SDLK_BACKSLASH: return 0xDC;
+    case SDLK_BACKQUOTE: return 0xC0;
+    default: return 0;
+  }
+}
+
+bool IsExtendedKey(SDL_Keycode Key) {
+  switch (Key) {
+    case SDLK_RCTRL:
+    case SDLK_RALT:
+    case SDLK_INSERT:
+    case SDLK_DELETE:
+    case SDLK_HOME:
+    case SDLK_END:
+    case SDLK_PAGEUP:
+    case SDLK_PAGEDOWN:
+    case SDLK_LEFT:
+    case SDLK_RIGHT:
+    case SDLK_UP:
+    case SDLK_DOWN:
+    case SDLK_KP_ENTER:
+    case SDLK_KP_DIVIDE: return true;
+    default: return false;
+  }
+}
+
+SDL_SystemCursor SystemCursorOf(TCursor Cursor) {
+  switch (Cursor) {
+    case crIBeam: return SDL_SYSTEM_CURSOR_IBEAM;
+    case crCross: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case crHandPoint: return SDL_SYSTEM_CURSOR_HAND;
+    case crHourGlass: return SDL_SYSTEM_CURSOR_WAIT;
+    case crNo: return SDL_SYSTEM_CURSOR_NO;
+    case crSizeAll: return SDL_SYSTEM_CURSOR_SIZEALL;
+    default: return SDL_SYSTEM_CURSOR_ARROW;
+  }
+}
+
+class SdlBackend final : public Backend {
+ public:
+  ~SdlBackend() override {
+    for (auto& [Shape, Cursor] : FCursors) SDL_FreeCursor(Cursor);
+    for (auto& [Handle, Window] : FWindows) SDL_DestroyWindow(Window);
+    SDL_Quit();
+  }
+  const char* Name() const override { return "sdl"; }
+
+  void CreateWindow(HWND Handle, const NativeWindowParams& Params) override {
+    Uint32 Flags = SDL_WINDOW_HIDDEN;
+    if (Params.Resizable) Flags |= SDL_WINDOW_RESIZABLE;
+    const int X = Params.Centered ? SDL_WINDOWPOS_CENTERED : Params.Left;
+    const int Y = Params.Centered ? SDL_WINDOWPOS_CENTERED : Params.Top;
+    SDL_Window* Window = SDL_CreateWindow(Params.Title.c_str(), X, Y, Params.ClientWidth,
+                                          Params.ClientHeight, Flags);
+    if (Window == nullptr) throw Exception(Utf8ToString(std::string("Cannot create a window: ") + SDL_GetError()));
+    FWindows[Handle] = Window;
+    FHandles[SDL_GetWindowID(Window)] = Handle;
+    if (FDescriptor < 0) FDescriptor = SdlConnectionDescriptor(Window);
+  }
+  void DestroyWindow(HWND Handle) override {
+    auto Found = FWindows.find(Handle);
+    if (Found == FWindows.end()) return;
+    FHandles.erase(SDL_GetWindowID(Found->second));
+    SDL_DestroyWindow(Found->second);
+    FWindows.erase(Found);
+  }
+  void ShowWindow(HWND Handle, bool Show) override {
+    if (SDL_Window* W = WindowOf(Handle)) Show ? SDL_ShowWindow(W) : SDL_HideWindow(W);
+  }
+  void SetTitle(HWND Handle, const std::string& Title) override {
+    if (SDL_Window* W = WindowOf(Handle)) SDL_SetWindowTitle(W, Title.c_str());
+  }
+  void SetClientSize(HWND Handle, int32_t Width, int32_t Height) override {
+    if (SDL_Window* W = WindowOf(Handle)) SDL_SetWindowSize(W, Width, Height);
+  }
+  TPoint ClientOrigin(HWND Handle) override {
+    TPoint P;
+    if (SDL_Window* W = WindowOf(Handle)) SDL_GetWindowPosition(W, &P.X, &P.Y);
+    return P;
+  }
+  void MoveWindow(HWND Handle, TPoint Origin) override {
+    if (SDL_Window* W = WindowOf(Handle)) SDL_SetWindowPosition(W, Origin.X, Origin.Y);
+  }
+  void ActivateWindow(HWND Handle) override {
+    if (SDL_Window* W = WindowOf(Handle)) {
+      SDL_RaiseWindow(W);
+      SDL_SetWindowInputFocus(W);
+    }
+  }
+  void Present(HWND Handle, cairo_surface_t* BackBuffer, const std::vector<TRect>& Rects) override {
+    SDL_Window* W = WindowOf(Handle);
+    if (W == nullptr || Rects.empty()) return;
+    SDL_Surface* Target = SDL_GetWindowSurface(W);
+    if (Target == nullptr) return;
+    cairo_surface_flush(BackBuffer);
+    SDL_Surface* Source = SDL_CreateRGBSurfaceWithFormatFrom(
+        cairo_image_surface_get_data(BackBuffer), cairo_image_surface_get_width(BackBuffer),
+        cairo_image_surface_get_height(BackBuffer), 32, cairo_image_surface_get_stride(BackBuffer),
+        SDL_PIXELFORMAT_RGB888);
+    if (Source == nullptr) return;
+    std::vector<SDL_Rect> Areas;
+    for (const TRect& R : Rects) {
+      SDL_Rect Area{R.Left, R.Top, R.Width(), R.Height()};
+      SDL_Rect Destination = Area;
+      SDL_BlitSurface(Source, &Area, Target, &Destination);
+      Areas.push_back(Area);
+    }
+    SDL_FreeSurface(Source);
+    SDL_UpdateWindowSurfaceRects(W, Areas.data(), static_cast<int>(Areas.size()));
+  }
+
+  TRect DesktopRect() override {
+    SDL_Rect Area{0, 0, 1024, 768};
+    SDL_GetDisplayBounds(0, &Area);
+    return Bounds(Area.x, Area.y, Area.w, Area.h);
+  }
+  TPoint CursorPos() override {
+    TPoint P;
+    SDL_GetGlobalMouseState(&P.X, &P.Y);
+    return P;
+  }
+  void SetCursorShape(TCursor Shape) override {
+    const SDL_SystemCursor Kind = SystemCursorOf(Shape);
+    SDL_Cursor*& Cursor = FCursors[Kind];
+    if (Cursor == nullptr) Cursor = SDL_CreateSystemCursor(Kind);
+    if (Cursor != nullptr) SDL_SetCursor(Cursor);
+  }
+  void CaptureMouse(bool Capture) override { SDL_CaptureMouse(Capture ? SDL_TRUE : SDL_FALSE); }
+
+  std::string ClipboardText() override {
+    char* Text = SDL_GetClipboardText();
+    std::string Result = Text != nullptr ? Text : "";
+    SDL_free(Text);
+    return Result;
+  }
+  bool HasClipboardText() override { return SDL_HasClipboardText() == SDL_TRUE; }
+  void SetClipboardText(const std::string& Utf8) override { SDL_SetClipboardText(Utf8.c_str()); }
+
+  int EventDescriptor() override { return FDescriptor; }
+  int WaitTimeoutMs() override { return FDescriptor >= 0 ? 250 : 5; }
+  void PumpEvents() override {
+    SDL_Event Event;
+    while (SDL_PollEvent(&Event)) Translate(Event);
+  }
+
+ private:
+  SDL_Window* WindowOf(HWND Handle) {
+    auto Found = FWindows.find(Handle);
+    return Found == FWindows.end() ? nullptr : Found->second;
+  }
+  HWND HandleOf(Uint32 WindowId) {
+    auto Found = FHandles.find(WindowId);
+    return Found == FHandles.end() ? 0 : Found->second;
+  }
+
+  void Translate(const SDL_Event& Event) {
+    switch (Event.type) {
+      case SDL_QUIT: WindowSystem::Instance().QueueInput([] { Application->Terminate(); }); break;
+      case SDL_WINDOWEVENT: {
+        const HWND Handle = HandleOf(Event.window.windowID);
+        if (Handle == 0) break;
+        switch (Event.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_GAINED: Input::WindowFocus(Handle, true); break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: Input::WindowFocus(Handle, false); break;
+          case SDL_WINDOWEVENT_EXPOSED: Input::WindowExposed(Handle); break;
+          case SDL_WINDOWEVENT_LEAVE: Input::MouseLeave(Handle); break;
+          case SDL_WINDOWEVENT_CLOSE: Input::WindowClose(Handle); break;
+          default: break;
+        }
+        break;
+      }
+      case SDL_MOUSEMOTION:
+        if (const HWND Handle = HandleOf(Event.motion.windowID))
+          Input::MouseMove(Handle, {Event.motion.x, Event.motion.y});
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        const HWND Handle = HandleOf(Event.button.windowID);
+        TMouseButton Button;
+        switch (Event.button.button) {
+          case SDL_BUTTON_LEFT: Button = mbLeft; break;
+          case SDL_BUTTON_RIGHT: Button = mbRight; break;
+          case SDL_BUTTON_MIDDLE: Button = mbMiddle; break;
+          default: return;
+        }
+        if (Handle != 0)
+          Input::MouseButton(Handle, {Event.button.x, Event.button.y}, Button,
+                             Event.type == SDL_MOUSEBUTTONDOWN);
+        break;
+      }
+      case SDL_MOUSEWHEEL: {
+        const HWND Handle = HandleOf(Event.wheel.windowID);
+        if (Handle == 0 || Event.wheel.y == 0) break;
+        int X = 0, Y = 0;
+        SDL_GetMouseState(&X, &Y);
+        const int Notches = Event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -Event.wheel.y : Event.wheel.y;
+        Input::MouseWheel(Handle, {X, Y}, Notches * WHEEL_DELTA);
+        break;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        const Word Key = VirtualKeyOf(Event.key.keysym.sym);
+        if (Key == 0) break;
+        Input::Key(Key, static_cast<uint32_t>(Event.key.keysym.scancode), IsExtendedKey(Event.key.keysym.sym),
+                   Event.type == SDL_KEYDOWN, Event.key.repeat != 0);
+        break;
+      }
+      case SDL_TEXTINPUT: Input::Text(Utf8ToString(Event.text.text)); break;
+      default: break;
+    }
+  }
+
+  std::unordered_map<HWND, SDL_Window*> FWindows;
+  std::unordered_map<Uint32, HWND> FHandles;
+  std::map<SDL_SystemCursor, SDL_Cursor*> FCursors;
+  int FDescriptor = -1;
+};
+
+}  // namespace
+
+Backend* CreateSdlBackend(std::string& WhyNot) {
+  const char* Display = std::getenv("DISPLAY");
+  const char* Wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((Display == nullptr || *Display == '\0') && (Wayland == nullptr || *Wayland == '\0')) {
+    WhyNot = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return nullptr;
+  }
+  // By default SDL probes OpenGL for its window surfaces, which costs start-up time and memory
+  // that a software-drawn dialog does not need.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    WhyNot = SDL_GetError();
+    return nullptr;
+  }
+  const char* Driver = SDL_GetCurrentVideoDriver();
+  if (Driver == nullptr || std::string(Driver) == "offscreen" || std::string(Driver) == "dummy") {
+    WhyNot = std::string("SDL offers only the ") + (Driver != nullptr ? Driver : "no") + " video driver";
+    SDL_Quit();
+    return nullptr;
+  }
+  SDL_StartTextInput();
+  return new SdlBackend;
+}

@@ -1,0 +1,9 @@
+#pragma once
+// The window-system connection behind SDL's windows, kept apart because its headers (X11's)
+// define macros that clash with ordinary names.
+
+struct SDL_Window;
+
+// The descriptor of the X11 connection of Window, so that the message loop can sleep in
+// poll() until the server sends something; -1 on other window systems.
+int SdlConnectionDescriptor(SDL_Window* Window);

@@ -1,0 +1,37 @@
+#pragma once
+// The drawing state behind an HDC: a Cairo surface, an origin, a clip, the selected font and
+// colours and the pen position.
+
+#include <cairo.h>
+
+#include <memory>
+
+#include "platform/Gdi.h"
+
+struct FontResource;
+
+struct DeviceContext {
+  cairo_surface_t* Surface = nullptr;  // referenced for the life of the context
+  cairo_t* Cr = nullptr;               // translated by Origin and clipped once, at creation
+  TPoint Origin;                       // device position of logical (0, 0)
+  TRect ClipBox;                       // device coordinates
+  cairo_region_t* ClipRegion = nullptr;  // device coordinates; owned
+  std::shared_ptr<FontResource> Font;
+  TColor TextColor = clBlack;
+  TColor BkColor = clWhite;
+  int BkMode = OPAQUE;
+  TColor BrushColor = clWhite;
+  bool BrushClear = false;
+  TColor PenColor = clBlack;
+  int32_t PenWidth = 1;
+  bool PenClear = false;
+  TPoint PenPos;
+};
+
+// A context over Surface with its logical origin at Origin (device coordinates) and clipped to
+// Clip (device coordinates; null for the whole surface).
+HDC CreateDeviceContext(cairo_surface_t* Surface, TPoint Origin, const cairo_region_t* Clip);
+void DeleteDeviceContext(HDC DC);
+
+// Sets the source colour of a Cairo context from a TColor.
+void SetSourceColor(cairo_t* Cr, TColor Color);

@@ -1,0 +1,123 @@
+#pragma once
+// The window table, the posted-message queue of the main thread, the keyboard focus, the
+// paint cycle and the translation of raw input into messages.
+
+#include <cairo.h>
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Controls.h"
+#include "platform/detail/Backend.h"
+
+class TCustomForm;
+
+struct WindowRecord {
+  HWND Handle = 0;
+  TWinControl* Control = nullptr;  // a control's window
+  TWndMethod Method;               // a hidden window's procedure
+  bool Native = false;             // the backend has a window for it
+  cairo_surface_t* BackBuffer = nullptr;
+  cairo_region_t* Invalid = nullptr;
+  std::vector<TRect> LastPresented;
+};
+
+class WindowSystem {
+ public:
+  static WindowSystem& Instance();
+
+  Backend* CurrentBackend();
+  // Sets the backend (owned from then on); Application->Initialize or a test chooses it.
+  void SetBackend(Backend* NewBackend);
+  bool HasBackend() const { return FBackend != nullptr; }
+
+  HWND RegisterControl(TWinControl* Control);
+  HWND RegisterHidden(TWndMethod Method);
+  void Unregister(HWND Window);
+  // Main thread: the record, or null.
+  WindowRecord* Find(HWND Window);
+  bool Exists(HWND Window);
+  void CreateNative(HWND Window, const NativeWindowParams& Params);
+  void ResizeBackBuffer(WindowRecord& Record, int32_t Width, int32_t Height);
+
+  static constexpr size_t kPostedLimit = 10000;
+  bool Post(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam);
+  // Queues input translated from the window system, in order with posted messages.
+  void QueueInput(std::function<void()> Input);
+  size_t PendingCount();
+  // Delivers the oldest queued item; false when the queue is empty.
+  bool DeliverOne();
+  // Sends a message to a window's procedure at once.
+  LRESULT Send(HWND Window, TMessage& Message);
+  // Pumps the backend, delivers everything, paints; repeats until nothing is left.
+  void ProcessUntilIdle();
+  // Wakes a loop that sleeps in Wait.
+  void WakeUp() { Wake(); }
+  // Blocks until the backend or a post has something, or the timeout passes (-1: none).
+  void Wait(int TimeoutMs);
+
+  void Invalidate(HWND Window, const TRect* Rect);
+  // Paints every window with an invalid region and presents the painted rectangles.
+  void PaintAll();
+
+  HWND Focus() const { return FFocus; }
+  // Moves the keyboard focus, sending WM_KILLFOCUS and WM_SETFOCUS.
+  void SetFocus(HWND Window);
+
+  // Modal forms: input to other forms is dropped while one is open.
+  void PushModal(HWND Window) { FModal.push_back(Window); }
+  void PopModal(HWND Window) { std::erase(FModal, Window); }
+  bool HasModal() const { return !FModal.empty(); }
+  bool AcceptsInput(HWND Window) const { return FModal.empty() || FModal.back() == Window; }
+
+  // The control under the pointer, for enter and leave notifications.
+  TControl* HoverControl() const { return FHover; }
+  void SetHoverControl(TControl* Control) { FHover = Control; }
+  void ForgetControl(TControl* Control);
+
+ private:
+  WindowSystem();
+  struct QueuedItem {
+    HWND Window = 0;
+    TMessage Message;
+    std::function<void()> Input;
+  };
+  void Wake();
+  void DeliverMessage(HWND Window, TMessage& Message);
+
+  Backend* FBackend = nullptr;
+  std::mutex FLock;  // guards the queue, the posted count and the window table
+  std::deque<QueuedItem> FQueue;
+  size_t FPostedCount = 0;
+  std::unordered_map<HWND, WindowRecord> FWindows;
+  HWND FNextHandle = 0x1000;
+  int FWakeDescriptor = -1;
+  HWND FFocus = 0;
+  std::vector<HWND> FModal;
+  TControl* FHover = nullptr;
+};
+
+// Raw input from a backend, translated into the platform's messages. Each call queues the
+// work, in order with posted messages.
+namespace Input {
+// Client coordinates of Window.
+void MouseMove(HWND Window, TPoint Client);
+void MouseButton(HWND Window, TPoint Client, TMouseButton Button, bool Down);
+// Delta in 120ths of a notch, positive away from the user.
+void MouseWheel(HWND Window, TPoint Client, int32_t Delta);
+void MouseLeave(HWND Window);
+// A key of the focused window. Repeat marks an auto-repeated press.
+void Key(Word VirtualKey, uint32_t ScanCode, bool Extended, bool Down, bool Repeat);
+// Text typed or composed, to the focused window: one WM_CHAR per UTF-16 code unit.
+void Text(const String& Text);
+void WindowFocus(HWND Window, bool Gained);
+void WindowClose(HWND Window);
+void WindowExposed(HWND Window);
+// The key-state table: true while the key is down.
+bool IsKeyDown(Word VirtualKey);
+bool IsKeyToggled(Word VirtualKey);
+void ResetKeyStates();
+}  // namespace Input
