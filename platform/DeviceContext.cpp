@@ -211,3 +211,49 @@ int32_t CountUnknownGlyphs(const TFont* Font, const String& Text) {
   g_object_unref(Layout);
   return Unknown;
 }
+
+// The source rectangle becomes a surface whose key-coloured pixels are fully transparent,
+// then is painted scaled with nearest-neighbour sampling, as a stretching blit does.
+bool TransparentBlt(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Height, HDC Source, int32_t SourceX,
+                    int32_t SourceY, int32_t SourceWidth, int32_t SourceHeight, TColor Transparent) {
+  if (Dest == nullptr || Source == nullptr || Width <= 0 || Height <= 0 || SourceWidth <= 0 || SourceHeight <= 0)
+    return false;
+  cairo_surface_t* From = Source->Surface;
+  cairo_surface_flush(From);
+  const int32_t FromWidth = cairo_image_surface_get_width(From);
+  const int32_t FromHeight = cairo_image_surface_get_height(From);
+  const int32_t FromStride = cairo_image_surface_get_stride(From);
+  const unsigned char* FromData = cairo_image_surface_get_data(From);
+  const TColor Key = ColorToRGB(Transparent);
+  const uint32_t KeyPixel = ((Key & 0xFF) << 16) | (Key & 0xFF00) | ((Key >> 16) & 0xFF);
+  cairo_surface_t* Keyed = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, SourceWidth, SourceHeight);
+  cairo_surface_flush(Keyed);
+  unsigned char* KeyedData = cairo_image_surface_get_data(Keyed);
+  const int32_t KeyedStride = cairo_image_surface_get_stride(Keyed);
+  for (int32_t Row = 0; Row < SourceHeight; ++Row) {
+    auto* Out = reinterpret_cast<uint32_t*>(KeyedData + Row * KeyedStride);
+    const int32_t SY = SourceY + Row + Source->Origin.Y;
+    for (int32_t Column = 0; Column < SourceWidth; ++Column) {
+      const int32_t SX = SourceX + Column + Source->Origin.X;
+      uint32_t Pixel = 0;  // outside the source: nothing to copy
+      if (SX >= 0 && SY >= 0 && SX < FromWidth && SY < FromHeight) {
+        const uint32_t Value = reinterpret_cast<const uint32_t*>(FromData + SY * FromStride)[SX] & 0xFFFFFF;
+        if (Value != KeyPixel) Pixel = 0xFF000000u | Value;
+      }
+      Out[Column] = Pixel;
+    }
+  }
+  cairo_surface_mark_dirty(Keyed);
+  cairo_t* Cr = Dest->Cr;
+  cairo_save(Cr);
+  cairo_rectangle(Cr, X, Y, Width, Height);
+  cairo_clip(Cr);
+  cairo_translate(Cr, X, Y);
+  cairo_scale(Cr, Width / double(SourceWidth), Height / double(SourceHeight));
+  cairo_set_source_surface(Cr, Keyed, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(Cr), CAIRO_FILTER_NEAREST);
+  cairo_paint(Cr);
+  cairo_restore(Cr);
+  cairo_surface_destroy(Keyed);
+  return true;
+}

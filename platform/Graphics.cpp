@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/Gdi.h"
 #include "platform/WinApi.h"
 #include "platform/detail/DeviceContext.h"
 #include "platform/detail/FontResource.h"
@@ -282,7 +283,9 @@ void TCanvas::TextRect(const TRect& Rect, int32_t X, int32_t Y, const String& Te
   cairo_restore(DC->Cr);
 }
 
+// An empty text measures 0 x 0: there is no line to measure.
 TSize TCanvas::TextExtent(const String& Text) {
+  if (Text.empty()) return {0, 0};
   auto Font = FFont->Resource();
   return {MeasureTextWidth(*Font, Text), Font->Height()};
 }
@@ -333,6 +336,11 @@ TColor TCanvas::Pixel(int32_t X, int32_t Y) {
   return RGB((Value >> 16) & 0xFF, (Value >> 8) & 0xFF, Value & 0xFF);
 }
 
+void TCanvas::SetPixel(int32_t X, int32_t Y, TColor Color) {
+  HDC DC = Handle();
+  if (DC != nullptr) FillRectColor(DC, {X, Y, X + 1, Y + 1}, Color);
+}
+
 // ---- TBitmap
 
 class TBitmap::TBitmapCanvas : public TCanvas {
@@ -381,6 +389,15 @@ void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
   }
 }
 
+void TBitmap::AdoptSurface(void* Surface) {
+  if (FCanvas) FCanvas->FreeHandle();
+  if (FSurface != nullptr) cairo_surface_destroy(static_cast<cairo_surface_t*>(FSurface));
+  FSurface = Surface;
+  auto* S = static_cast<cairo_surface_t*>(Surface);
+  FWidth = S != nullptr ? cairo_image_surface_get_width(S) : 0;
+  FHeight = S != nullptr ? cairo_image_surface_get_height(S) : 0;
+}
+
 TCanvas* TBitmap::Canvas() {
   if (!FCanvas) FCanvas = std::make_unique<TBitmapCanvas>(this);
   return FCanvas.get();
@@ -394,5 +411,10 @@ TColor TBitmap::TransparentColor() {
 
 void TBitmap::Draw(TCanvas* ACanvas, const TRect& Rect) {
   if (FSurface == nullptr) return;
+  if (FTransparent) {
+    TransparentBlt(ACanvas->Handle(), Rect.Left, Rect.Top, Rect.Width(), Rect.Height(), Canvas()->Handle(), 0,
+                   0, FWidth, FHeight, TransparentColor());
+    return;
+  }
   ACanvas->CopyRect(Rect, Canvas(), {0, 0, FWidth, FHeight});
 }

@@ -195,6 +195,7 @@ class TCanvas : public TObject {
   TRect ClipRect();
   // The pixel's colour as 0x00BBGGRR.
   TColor Pixel(int32_t X, int32_t Y);
+  void SetPixel(int32_t X, int32_t Y, TColor Color);
 
  protected:
   // Called when Handle is read with no device context bound; sets one with SetHandle or
@@ -235,6 +236,8 @@ class TBitmap : public TGraphic {
 
   // The backing Cairo surface (cairo_surface_t*); null while the bitmap is 0 x 0.
   void* Surface() const { return FSurface; }
+  // Takes over an RGB24 Cairo surface (cairo_surface_t*) as the bitmap's pixels.
+  void AdoptSurface(void* Surface);
 
  private:
   class TBitmapCanvas;

@@ -215,8 +215,14 @@ void WindowFocus(HWND Window, bool Gained) {
     if (Gained) {
       TWinControl* Control = ControlOf(Window);
       if (Control == nullptr) return;
-      const HWND Current = GetFocus();
-      if (Current == Window) return;
+      if (!System().AcceptsInput(Window)) {
+        // A form blocked by a modal one hands the activation to it, so that its keys never
+        // reach the blocked form.
+        Control = ControlOf(System().ModalWindow());
+        if (Control == nullptr) return;
+        System().CurrentBackend()->ActivateWindow(Control->Handle());
+      }
+      if (GetFocus() == Control->Handle()) return;
       auto* Form = dynamic_cast<TCustomForm*>(Control);
       TWinControl* Target = Form != nullptr && Form->ActiveControl() != nullptr ? Form->ActiveControl() : Control;
       System().SetFocus(Target->Handle());

@@ -72,6 +72,8 @@ class WindowSystem {
   void PopModal(HWND Window) { std::erase(FModal, Window); }
   bool HasModal() const { return !FModal.empty(); }
   bool AcceptsInput(HWND Window) const { return FModal.empty() || FModal.back() == Window; }
+  // The modal form that takes the input, or 0.
+  HWND ModalWindow() const { return FModal.empty() ? 0 : FModal.back(); }
 
   // The control under the pointer, for enter and leave notifications.
   TControl* HoverControl() const { return FHover; }

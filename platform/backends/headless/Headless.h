@@ -12,7 +12,8 @@
 namespace Headless {
 
 // Makes the offscreen window system current (before Application->Initialize), with an empty
-// clipboard, the pointer at (0, 0) of a 1280 x 1024 desktop and no keys down.
+// clipboard, the pointer at (0, 0) of a 1280 x 1024 desktop, no keys down and no idle actions.
+// Calling it again starts afresh in the same way (between tests, say).
 void Use();
 
 // Pointer input at a point of a form's client area. Press and release also move the pointer

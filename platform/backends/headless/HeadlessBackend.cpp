@@ -102,8 +102,11 @@ HeadlessBackend& Current() {
   return *Found;
 }
 
+// The pointer moves when the event is delivered, not when it is queued, so that a queued
+// release still sees the pointer where it was.
 void MoveCursor(TCustomForm* Form, TPoint Client) {
-  Current().FCursor = Form->ClientToScreen(Client);
+  const TPoint Screen = Form->ClientToScreen(Client);
+  System().QueueInput([Screen] { Current().FCursor = Screen; });
 }
 
 }  // namespace

@@ -1,0 +1,272 @@
+#include "library/KyTimer.h"
+
+#include <cassert>
+
+#include "platform/Forms.h"
+#include "platform/WinApi.h"
+
+std::atomic<TKyTimerMgr*> GTimerMgr{nullptr};
+
+namespace {
+
+std::atomic<uint64_t> GNextSerial{1};
+
+void TimerCallback(UINT /*uTimerID*/, UINT /*uMsg*/, DWORD_PTR dwUser, DWORD_PTR /*dw1*/,
+                   DWORD_PTR /*dw2*/) {
+  reinterpret_cast<TKyTimerMgr*>(dwUser)->Tick();
+}
+
+}  // namespace
+
+// ---- TKyTimerMgr
+
+TKyTimerMgr::TKyTimerMgr()
+    : FTimerList(new TThreadList<TKyTimerObject*>),
+      FSerial(GNextSerial.fetch_add(1, std::memory_order_relaxed)) {
+  FHwnd = AllocateHWnd([this](TMessage& Message) { WndProc(Message); });
+  StartTimer();
+}
+
+TKyTimerMgr::~TKyTimerMgr() {
+  DeallocateHWnd(FHwnd);
+  // Returns only when no tick runs or will run, so nothing below races with a tick.
+  StopTimer();
+  ClearTimers();
+  TThreadList<TKyTimerObject*>* List = FTimerList;
+  FTimerList = nullptr;
+  delete List;
+  // A manager freed by other means than the unit's finalisation must not stay reachable.
+  TKyTimerMgr* Self = this;
+  GTimerMgr.compare_exchange_strong(Self, nullptr);
+}
+
+bool TKyTimerMgr::StartTimer() {
+  TIMECAPS Caps{};
+  if (timeGetDevCaps(&Caps, sizeof(Caps)) != TIMERR_NOERROR) return false;
+  FTimerRes = static_cast<Integer>(Caps.wPeriodMin);
+  if (timeBeginPeriod(static_cast<UINT>(FTimerRes)) != TIMERR_NOERROR) {
+    FTimerRes = 0;
+    return false;
+  }
+  FTimerID = static_cast<Integer>(timeSetEvent(Caps.wPeriodMin, 0, TimerCallback,
+                                               reinterpret_cast<DWORD_PTR>(this), TIME_PERIODIC));
+  return FTimerID != 0;
+}
+
+void TKyTimerMgr::StopTimer() {
+  if (FTimerID != 0) timeKillEvent(static_cast<UINT>(FTimerID));
+  if (FTimerRes != 0) timeEndPeriod(static_cast<UINT>(FTimerRes));
+}
+
+TKyTimerObject* TKyTimerMgr::AddTimer() {
+  auto* TimerObject = new TKyTimerObject;
+  TList<TKyTimerObject*>* List = FTimerList->LockList();
+  try {
+    List->Add(TimerObject);
+  } catch (...) {
+    FTimerList->UnlockList();
+    delete TimerObject;
+    throw;
+  }
+  FTimerList->UnlockList();
+  return TimerObject;
+}
+
+void TKyTimerMgr::DeleteTimer(TKyTimerObject* TimerObject) {
+  TList<TKyTimerObject*>* List = FTimerList->LockList();
+  for (int32_t I = 0; I < List->Count(); ++I) {
+    TKyTimerObject* Entry = List->Items(I);
+    // An entry already deleted during this pass counts as gone.
+    if (Entry != TimerObject || Entry->FDeletePending) continue;
+    if (FPassDepth > 0) {
+      // The pass still indexes the list and the fire step may still be running on this
+      // object: only mark it, and free it when the pass ends.
+      Entry->FDeletePending = true;
+      FHasPendingDeletes = true;
+    } else {
+      delete Entry;
+      List->Delete(I);
+    }
+    break;
+  }
+  FTimerList->UnlockList();
+}
+
+void TKyTimerMgr::ClearTimers() {
+  TList<TKyTimerObject*>* List = FTimerList->LockList();
+  assert(FPassDepth == 0 && "a timer manager must not be destroyed by one of its timers' handlers");
+  for (int32_t I = List->Count() - 1; I >= 0; --I) {
+    delete List->Items(I);
+    List->Delete(I);
+  }
+  FTimerList->UnlockList();
+}
+
+std::vector<TKyTimerObject*> TKyTimerMgr::Timers() const {
+  std::vector<TKyTimerObject*> Result;
+  TList<TKyTimerObject*>* List = FTimerList->LockList();
+  for (TKyTimerObject* Entry : *List) {
+    if (!Entry->FDeletePending) Result.push_back(Entry);
+  }
+  FTimerList->UnlockList();
+  return Result;
+}
+
+void TKyTimerMgr::Tick() {
+  ProcessTimers(false);
+  PostMessageW(FHwnd, WM_KYTIMERTICK, 0, 0);  // a failed post is made good by the next tick
+}
+
+void TKyTimerMgr::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_KYTIMERTICK) {
+    ProcessTimers(true);
+  } else {
+    Message.Result = DefWindowProcW(FHwnd, Message.Msg, Message.WParam, Message.LParam);
+  }
+}
+
+void TKyTimerMgr::ProcessTimers(bool Sync) {
+  TList<TKyTimerObject*>* List = FTimerList->LockList();
+  // Unlocks on every way out, the pass's own bookkeeping first.
+  struct TPassGuard {
+    TKyTimerMgr& Mgr;
+    TList<TKyTimerObject*>& List;
+    ~TPassGuard() {
+      if (--Mgr.FPassDepth == 0 && Mgr.FHasPendingDeletes) Mgr.FreePendingDeletes(List);
+      Mgr.FTimerList->UnlockList();
+    }
+  } Guard{*this, *List};
+  ++FPassDepth;
+
+  const Cardinal Now = timeGetTime();
+  const int32_t Count = List->Count();
+  for (int32_t I = 0; I < Count; ++I) {
+    // Unchecked: entries are only appended during a pass (deletions wait for its end), so
+    // every index below the count taken at the start stays valid. begin() is read afresh
+    // because an append may move the storage.
+    TKyTimerObject* TimerObject = List->begin()[I];
+    if (TimerObject->FDeletePending) continue;
+    if (!TimerObject->TickStep(Now, Sync)) continue;
+    try {
+      TimerObject->DoTimer();
+    } catch (...) {
+      if (Application != nullptr) Application->HandleException(this);
+    }
+  }
+}
+
+void TKyTimerMgr::FreePendingDeletes(TList<TKyTimerObject*>& List) {
+  for (int32_t I = List.Count() - 1; I >= 0; --I) {
+    TKyTimerObject* Entry = List.Items(I);
+    if (!Entry->FDeletePending) continue;
+    delete Entry;
+    List.Delete(I);
+  }
+  FHasPendingDeletes = false;
+}
+
+// ---- Unit state
+
+TKyTimerMgr* TimerMgr() {
+  if (GTimerMgr.load() == nullptr) {
+    GTimerMgr.store(new TKyTimerMgr);
+    static bool FinalizationRegistered = false;
+    if (!FinalizationRegistered) {
+      FinalizationRegistered = true;
+      AddUnitFinalization([] {
+        FinalizationRegistered = false;
+        KyTimerFinalization();
+      });
+    }
+  }
+  return GTimerMgr.load();
+}
+
+void KyTimerFinalization() {
+  // Cleared first, so that components destroyed from here on leave their objects alone.
+  if (TKyTimerMgr* Mgr = GTimerMgr.exchange(nullptr)) delete Mgr;
+}
+
+// ---- TKyTimer
+
+TKyTimer::TKyTimer(TComponent* AOwner) : TComponent(AOwner) {
+  TKyTimerMgr* Mgr = TimerMgr();
+  FTimerObject = Mgr->AddTimer();
+  FMgrSerial = Mgr->Serial();
+}
+
+TKyTimer::~TKyTimer() {
+  // GTimerMgr is read directly, so that a component destroyed after the finalisation does
+  // not create a manager again.
+  TKyTimerMgr* Mgr = GTimerMgr.load();
+  if (Mgr != nullptr && Mgr->Serial() == FMgrSerial) Mgr->DeleteTimer(FTimerObject);
+}
+
+TKyTimerObject* TKyTimer::TimerObject() const {
+  TKyTimerMgr* Mgr = GTimerMgr.load();
+  return Mgr != nullptr && Mgr->Serial() == FMgrSerial ? FTimerObject : nullptr;
+}
+
+bool TKyTimer::Enabled() const {
+  const TKyTimerObject* Object = TimerObject();
+  return Object != nullptr && Object->Enabled();
+}
+
+void TKyTimer::SetEnabled(bool Value) {
+  if (TKyTimerObject* Object = TimerObject()) Object->SetEnabled(Value);
+}
+
+double TKyTimer::FPS() const {
+  const TKyTimerObject* Object = TimerObject();
+  return Object != nullptr ? Object->FPS() : 0.0;
+}
+
+void TKyTimer::SetFPS(double Value) {
+  if (TKyTimerObject* Object = TimerObject()) Object->SetFPS(Value);
+}
+
+Cardinal TKyTimer::Interval() const {
+  const TKyTimerObject* Object = TimerObject();
+  return Object != nullptr ? Object->Interval() : 0;
+}
+
+void TKyTimer::SetInterval(Cardinal Value) {
+  if (TKyTimerObject* Object = TimerObject()) Object->SetInterval(Value);
+}
+
+TNotifyEvent TKyTimer::OnTimer() const {
+  const TKyTimerObject* Object = TimerObject();
+  return Object != nullptr ? Object->OnTimer() : TNotifyEvent();
+}
+
+void TKyTimer::SetOnTimer(TNotifyEvent Value) {
+  if (TKyTimerObject* Object = TimerObject()) Object->SetOnTimer(std::move(Value));
+}
+
+Cardinal TKyTimer::RepeatCount() const {
+  const TKyTimerObject* Object = TimerObject();
+  return Object != nullptr ? Object->RepeatCount() : 0;
+}
+
+void TKyTimer::SetRepeatCount(Cardinal Value) {
+  if (TKyTimerObject* Object = TimerObject()) Object->SetRepeatCount(Value);
+}
+
+bool TKyTimer::SyncEvent() const {
+  const TKyTimerObject* Object = TimerObject();
+  return Object != nullptr && Object->SyncEvent();
+}
+
+void TKyTimer::SetSyncEvent(bool Value) {
+  if (TKyTimerObject* Object = TimerObject()) Object->SetSyncEvent(Value);
+}
+
+double TKyTimer::ActualFPS() const {
+  const TKyTimerObject* Object = TimerObject();
+  return Object != nullptr ? Object->ActualFPS() : 0.0;
+}
+
+Cardinal TKyTimer::ExecCount() const {
+  const TKyTimerObject* Object = TimerObject();
+  return Object != nullptr ? Object->ExecCount() : 0;
+}

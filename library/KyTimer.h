@@ -1,0 +1,121 @@
+#pragma once
+// The timer service: one process-wide manager drives every timer object from one periodic
+// multimedia timer, firing unsynchronised timers on the timer's own thread and synchronised
+// ones on the main thread; TKyTimer wraps one timer object as an ownable component.
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "library/KyTimerObject.h"
+#include "platform/Classes.h"
+#include "platform/Messages.h"
+#include "platform/MmSystem.h"
+
+// Posted to the manager's hidden window, both parameters 0, once per multimedia tick.
+inline constexpr UINT WM_KYTIMERTICK = WM_USER + 101;  // 1125
+
+// Owns every timer object and the one list lock that all passes, additions and deletions
+// take. The lock may be entered again by the thread that holds it, so a handler may add or
+// delete timers during a pass; a handler must not wait for the other thread.
+class TKyTimerMgr : public TObject {
+ public:
+  // Makes the list and a hidden window owned by the calling thread (whose message loop then
+  // runs the synchronised passes), and starts the periodic timer at the finest period the
+  // system offers. Without a periodic timer the manager works but no timer ever fires.
+  TKyTimerMgr();
+  // Destroys the hidden window, stops the periodic timer (waiting for a tick in progress),
+  // then frees every timer object and the list. Must not run inside a pass of this manager.
+  ~TKyTimerMgr() override;
+  TKyTimerMgr(const TKyTimerMgr&) = delete;
+  TKyTimerMgr& operator=(const TKyTimerMgr&) = delete;
+
+  // Appends a new timer object with the defaults of TKyTimerObject and returns it; the
+  // manager keeps ownership. Any thread.
+  TKyTimerObject* AddTimer();
+  // Frees the first listed entry equal to TimerObject and removes it; an object that is not
+  // listed is left alone. Inside a pass on the calling thread the object stops firing at
+  // once and is freed when the pass ends. Any thread.
+  void DeleteTimer(TKyTimerObject* TimerObject);
+  // One multimedia tick: the unsynchronised pass on the calling thread, then one timer
+  // message to the hidden window, whatever the outcome of earlier posts.
+  virtual void Tick();
+
+  // The listed timer objects in pass order, without those waiting to be freed.
+  std::vector<TKyTimerObject*> Timers() const;
+  HWND Handle() const { return FHwnd; }
+  Integer TimerRes() const { return FTimerRes; }
+  Integer TimerID() const { return FTimerID; }
+  // Distinguishes this manager from every other of the process, also one at the same address.
+  uint64_t Serial() const { return FSerial; }
+
+ protected:
+  bool StartTimer();
+  void StopTimer();
+  void ClearTimers();
+  // One pass over the timers of one kind (Sync: the synchronised ones) with one counter
+  // reading. A handler's exception goes to Application->HandleException with the manager as
+  // Sender and the pass goes on.
+  void ProcessTimers(bool Sync);
+  void WndProc(TMessage& Message);
+
+ private:
+  // Frees the objects deleted during the pass that is ending. List lock held.
+  void FreePendingDeletes(TList<TKyTimerObject*>& List);
+
+  TThreadList<TKyTimerObject*>* FTimerList = nullptr;
+  Integer FTimerRes = 0;
+  Integer FTimerID = 0;
+  HWND FHwnd = 0;
+  uint64_t FSerial;
+  // Passes in progress on the thread that holds the list lock (more than one when a handler
+  // runs a nested message loop), and whether one of them deferred a deletion. List lock held.
+  int FPassDepth = 0;
+  bool FHasPendingDeletes = false;
+};
+
+// The one manager of the process: null before first use and again after the unit's
+// finalisation. Written on the main thread only; readable from any thread.
+extern std::atomic<TKyTimerMgr*> GTimerMgr;
+// GTimerMgr, created first when it is null. Main thread only.
+TKyTimerMgr* TimerMgr();
+// The unit's finalisation: clears GTimerMgr, then frees the manager it held. Registered with
+// the application's unit finalisations when a manager is first created, so it runs after the
+// message loop ends and before the forms are deleted.
+void KyTimerFinalization();
+
+// A component owning one timer object of the manager; its properties forward to the object.
+// After the manager that owned the object is gone, reads give a timer that never fires
+// (false, 0, no handler) and writes are ignored.
+class TKyTimer : public TComponent {
+ public:
+  // Creates the manager if there is none yet, which only the main thread may do; once the
+  // manager exists, a handler on the timer thread may create components too.
+  explicit TKyTimer(TComponent* AOwner);
+  // Deletes the timer object, unless its manager is already gone; never creates a manager.
+  // May run inside a pass, also of its own timer: the timer does not fire again.
+  ~TKyTimer() override;
+
+  bool Enabled() const;
+  void SetEnabled(bool Value);
+  double FPS() const;
+  void SetFPS(double Value);
+  Cardinal Interval() const;
+  void SetInterval(Cardinal Value);
+  // The handler receives the timer object as Sender, not the component.
+  TNotifyEvent OnTimer() const;
+  void SetOnTimer(TNotifyEvent Value);
+  Cardinal RepeatCount() const;
+  void SetRepeatCount(Cardinal Value);
+  bool SyncEvent() const;
+  void SetSyncEvent(bool Value);
+  double ActualFPS() const;
+  Cardinal ExecCount() const;
+
+  // The timer object while its manager lives, otherwise null.
+  TKyTimerObject* TimerObject() const;
+
+ private:
+  TKyTimerObject* FTimerObject;
+  uint64_t FMgrSerial;  // the manager that owns FTimerObject
+};

@@ -1,0 +1,116 @@
+#include "library/KyTimerObject.h"
+
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "platform/MmSystem.h"
+
+namespace {
+
+// The one clock of the timer objects: the multimedia millisecond counter.
+Cardinal Clock() {
+  return timeGetTime();
+}
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "FPS rounding needs the x87 extended format (64-bit mantissa) for long double");
+
+}  // namespace
+
+std::optional<Cardinal> IntervalForFPS(double Value) {
+  // Invalid operations are not trapped on this platform, so NaN is ignored like a negative
+  // rate instead of raising.
+  if (std::isnan(Value) || Value < 0) return std::nullopt;
+  constexpr double MinFPS = 1.0 / 65535;  // 1.5259021896696422e-05
+  if (Value < MinFPS) {
+    Value = MinFPS;
+  } else if (Value > 1000) {
+    Value = 1000;
+  }
+  const long double Quotient = 1000.0L / static_cast<long double>(Value);
+  // Explicit half-to-even, so that a rounding mode changed elsewhere cannot alter the result.
+  long double Whole = std::floor(Quotient);
+  const long double Fraction = Quotient - Whole;
+  if (Fraction > 0.5L || (Fraction == 0.5L && std::fmod(Whole, 2.0L) != 0)) Whole += 1;
+  return static_cast<Cardinal>(Whole);
+}
+
+TKyTimerObject::TKyTimerObject() : FLastTickCount(Clock()) {}
+
+void TKyTimerObject::SetEnabled(bool Value) {
+  if (FEnabled.exchange(Value, std::memory_order_relaxed) == Value) return;
+  FExecCount.store(0, std::memory_order_relaxed);
+  if (Value) FLastTickCount.store(Clock(), std::memory_order_relaxed);
+}
+
+double TKyTimerObject::FPS() const {
+  const Cardinal Value = Interval();
+  return Value == 0 ? 0.0 : 1000.0 / Value;
+}
+
+void TKyTimerObject::SetFPS(double Value) {
+  if (const auto NewInterval = IntervalForFPS(Value)) {
+    FInterval.store(*NewInterval, std::memory_order_relaxed);
+  }
+}
+
+void TKyTimerObject::SetInterval(Cardinal Value) {
+  if (FInterval.exchange(Value, std::memory_order_relaxed) == Value) return;
+  FLastTickCount.store(Clock(), std::memory_order_relaxed);
+}
+
+namespace {
+
+class THandlerGuard {
+ public:
+  explicit THandlerGuard(std::atomic_flag& Lock) : FLock(Lock) {
+    while (FLock.test_and_set(std::memory_order_acquire))
+      std::this_thread::yield();
+  }
+  ~THandlerGuard() { FLock.clear(std::memory_order_release); }
+  THandlerGuard(const THandlerGuard&) = delete;
+  THandlerGuard& operator=(const THandlerGuard&) = delete;
+
+ private:
+  std::atomic_flag& FLock;
+};
+
+}  // namespace
+
+std::shared_ptr<const TNotifyEvent> TKyTimerObject::Handler() const {
+  THandlerGuard Guard(FOnTimerLock);
+  return FOnTimer;
+}
+
+TNotifyEvent TKyTimerObject::OnTimer() const {
+  const auto Current = Handler();
+  return Current ? *Current : TNotifyEvent();
+}
+
+void TKyTimerObject::SetOnTimer(TNotifyEvent Value) {
+  auto New = Value ? std::make_shared<const TNotifyEvent>(std::move(Value)) : nullptr;
+  THandlerGuard Guard(FOnTimerLock);
+  FOnTimer.swap(New);
+  // New now holds the old handler and outlives Guard: a handler whose captures do work when
+  // destroyed never runs it under the lock.
+}
+
+bool TKyTimerObject::BeginFiring(Cardinal Now) {
+  if (!Handler()) return false;
+  // Read again: another thread may have begun a new period since the due test, and a zero
+  // difference must not be divided by.
+  const Cardinal Elapsed = Now - LastTickCount();
+  FActualFPS.store(Elapsed == 0 ? 0.0 : 1000.0 / static_cast<double>(Elapsed),
+                   std::memory_order_relaxed);
+  FLastTickCount.store(Now, std::memory_order_relaxed);
+  return true;
+}
+
+void TKyTimerObject::DoTimer() {
+  FExecCount.fetch_add(1, std::memory_order_relaxed);
+  // Held for the call, so a handler replaced meanwhile stays alive until it returns.
+  if (const auto Current = Handler()) (*Current)(this);
+  const Cardinal Limit = RepeatCount();
+  if (Limit != 0 && ExecCount() >= Limit) SetEnabled(false);
+}

@@ -1,0 +1,60 @@
+// A second program for the end-to-end tests: a small form titled "Focus Thief" that takes the
+// keyboard focus when it opens, so that the demo can be shown to win it back with a click, and
+// that reports on standard output, one line each, the input and focus changes that reach it:
+//
+//   focus gained | focus lost
+//   mouse_down <x> <y> <left|right|middle>
+//   key_down <virtual key code>
+//   char U+<code unit in hex>
+//
+// so that the script can check that real X input arrives through the platform's window system.
+
+#include <cstdio>
+
+#include "platform/Forms.h"
+
+namespace {
+
+const char* ButtonName(TMouseButton Button) {
+  switch (Button) {
+    case mbLeft: return "left";
+    case mbRight: return "right";
+    default: return "middle";
+  }
+}
+
+void Report(const char* Format, auto... Values) {
+  std::printf(Format, Values...);
+  std::fflush(stdout);  // the script reads the lines while the program runs
+}
+
+class TFocusThief : public TForm {
+ public:
+  explicit TFocusThief(TComponent* AOwner) : TForm(AOwner) {
+    SetBorderStyle(bsDialog);
+    SetCaption(u"Focus Thief");
+    SetBounds(20, 20, 160, 60);
+    SetOnMouseDown([](TObject*, TMouseButton Button, TShiftState, int32_t X, int32_t Y) {
+      Report("mouse_down %d %d %s\n", X, Y, ButtonName(Button));
+    });
+    SetOnKeyDown([](TObject*, Word& Key, TShiftState) { Report("key_down %u\n", unsigned{Key}); });
+    SetOnKeyPress([](TObject*, Char& Key) { Report("char U+%04X\n", unsigned{Key}); });
+  }
+
+  void Dispatch(TMessage& Message) override {
+    if (Message.Msg == WM_SETFOCUS) Report("focus gained\n");
+    if (Message.Msg == WM_KILLFOCUS) Report("focus lost\n");
+    TForm::Dispatch(Message);
+  }
+};
+
+TFocusThief* FocusThief = nullptr;
+
+}  // namespace
+
+int main() {
+  Application->Initialize();
+  Application->CreateForm(FocusThief);
+  Application->Run();
+  return 0;
+}

@@ -1,0 +1,200 @@
+// Text drawing on an offscreen bitmap: alignment, end ellipsis, clipping, the '&' prefix rule,
+// measuring, and a font family that is not installed. Positions are compared with the same
+// text drawn at a known place, so the checks hold whatever font fontconfig picks.
+
+#include <gtest/gtest.h>
+
+#include "platform/Gdi.h"
+#include "support/FormFixture.h"
+
+namespace {
+
+constexpr int32_t kWidth = 200;
+constexpr int32_t kHeight = 40;
+
+using Picture = std::vector<TColor>;  // row by row
+
+// Draws text on a white kWidth x kHeight bitmap with the default font, transparently, and
+// returns the picture.
+Picture Draw(const String& Text, TRect Rect, UINT Format) {
+  TBitmap Bitmap;
+  Bitmap.SetSize(kWidth, kHeight);
+  TCanvas* C = Bitmap.Canvas();
+  C->Brush()->SetStyle(bsClear);
+  C->Font()->SetColor(clBlack);
+  DrawTextW(C->Handle(), Text.c_str(), -1, Rect, Format);
+  Picture Pixels;
+  for (int32_t Y = 0; Y < kHeight; ++Y)
+    for (int32_t X = 0; X < kWidth; ++X)
+      Pixels.push_back(C->Pixel(X, Y));
+  return Pixels;
+}
+
+const TRect kWhole{0, 0, kWidth, kHeight};
+
+// Text measured with DT_CALCRECT from (0, 0).
+TSize Measure(const String& Text, UINT Format = DT_SINGLELINE) {
+  TBitmap Bitmap;
+  Bitmap.SetSize(1, 1);
+  TRect R{0, 0, 0, 0};
+  DrawTextW(Bitmap.Canvas()->Handle(), Text.c_str(), -1, R, Format | DT_CALCRECT);
+  return {R.Width(), R.Height()};
+}
+
+// The smallest rectangle holding every pixel that is not white; empty when there is none.
+TRect InkBox(const Picture& P) {
+  TRect Box{kWidth, kHeight, 0, 0};
+  for (int32_t Y = 0; Y < kHeight; ++Y)
+    for (int32_t X = 0; X < kWidth; ++X)
+      if (P[static_cast<size_t>(Y * kWidth + X)] != clWhite) {
+        Box.Left = std::min(Box.Left, X);
+        Box.Top = std::min(Box.Top, Y);
+        Box.Right = std::max(Box.Right, X + 1);
+        Box.Bottom = std::max(Box.Bottom, Y + 1);
+      }
+  return Box.IsEmpty() ? TRect{} : Box;
+}
+
+// The pixels where two pictures differ, as their bounding rectangle.
+TRect DifferenceBox(const Picture& A, const Picture& B) {
+  Picture Marked(A.size(), clWhite);
+  for (size_t I = 0; I < A.size(); ++I)
+    if (A[I] != B[I]) Marked[I] = clBlack;
+  return InkBox(Marked);
+}
+
+// P moved right by DX and down by DY, white where nothing moved in.
+Picture Shifted(const Picture& P, int32_t DX, int32_t DY) {
+  Picture Result(P.size(), clWhite);
+  for (int32_t Y = 0; Y < kHeight; ++Y)
+    for (int32_t X = 0; X < kWidth; ++X)
+      if (X - DX >= 0 && X - DX < kWidth && Y - DY >= 0 && Y - DY < kHeight)
+        Result[static_cast<size_t>(Y * kWidth + X)] =
+            P[static_cast<size_t>((Y - DY) * kWidth + X - DX)];
+  return Result;
+}
+
+TEST(DrawText, CentresHorizontallyAndVerticallyByTheMeasuredExtent) {
+  const String Text = u"Centred";
+  const TSize Size = Measure(Text);
+  ASSERT_GT(Size.cx, 0);
+  const Picture Left = Draw(Text, kWhole, DT_SINGLELINE);
+  ASSERT_FALSE(InkBox(Left).IsEmpty());
+  EXPECT_EQ(Draw(Text, kWhole, DT_SINGLELINE | DT_CENTER),
+            Shifted(Left, (kWidth - Size.cx) / 2, 0));
+  EXPECT_EQ(Draw(Text, kWhole, DT_SINGLELINE | DT_VCENTER),
+            Shifted(Left, 0, (kHeight - Size.cy) / 2));
+  EXPECT_EQ(Draw(Text, kWhole, DT_SINGLELINE | DT_CENTER | DT_VCENTER),
+            Shifted(Left, (kWidth - Size.cx) / 2, (kHeight - Size.cy) / 2));
+  EXPECT_EQ(Draw(Text, kWhole, DT_SINGLELINE | DT_RIGHT), Shifted(Left, kWidth - Size.cx, 0));
+  // Centring is within the rectangle, not the bitmap.
+  EXPECT_EQ(Draw(Text, {10, 5, 10 + Size.cx + 20, 5 + Size.cy + 8},
+                 DT_SINGLELINE | DT_CENTER | DT_VCENTER),
+            Shifted(Left, 20, 9));
+}
+
+TEST(DrawText, ClipsToTheRectangleUnlessToldNotTo) {
+  const String Text = u"Clipped text";
+  const TRect Narrow{0, 0, 20, kHeight};
+  EXPECT_LE(InkBox(Draw(Text, Narrow, DT_SINGLELINE)).Right, 20);
+  EXPECT_GT(InkBox(Draw(Text, Narrow, DT_SINGLELINE | DT_NOCLIP)).Right, 20);
+}
+
+TEST(DrawText, EndEllipsisShowsAPrefixAndAnEllipsisWithinTheWidth) {
+  const String Text = u"A caption far too long for its box";
+  const TRect Box{0, 0, 80, kHeight};
+  const Picture Shortened = Draw(Text, Box, DT_SINGLELINE | DT_END_ELLIPSIS);
+  EXPECT_LE(InkBox(Shortened).Right, Box.Right);
+  // Some prefix of the text, followed by the ellipsis, drawn without clipping: the same pixels.
+  bool Found = false;
+  for (size_t Length = 0; Length < Text.size() && !Found; ++Length)
+    Found =
+        Draw(Text.substr(0, Length) + u"\u2026", kWhole, DT_SINGLELINE | DT_NOCLIP) == Shortened;
+  EXPECT_TRUE(Found);
+  // Text that fits is left alone.
+  EXPECT_EQ(Draw(u"Short", Box, DT_SINGLELINE | DT_END_ELLIPSIS),
+            Draw(u"Short", Box, DT_SINGLELINE));
+}
+
+TEST(DrawText, AmpersandUnderlinesTheNextCharacterOnly) {
+  const String Plain = u"File";
+  const TRect Under =
+      DifferenceBox(Draw(u"Fi&le", kWhole, DT_SINGLELINE), Draw(Plain, kWhole, DT_SINGLELINE));
+  ASSERT_FALSE(Under.IsEmpty());
+  // Under the "l": from the end of "Fi" to the end of "Fil", below the letters.
+  EXPECT_GE(Under.Left, Measure(u"Fi").cx - 1);
+  EXPECT_LE(Under.Right, Measure(u"Fil").cx + 1);
+  EXPECT_GE(Under.Top, InkBox(Draw(u"Fil", kWhole, DT_SINGLELINE)).Bottom - 2);
+  EXPECT_LT(Under.Bottom, Measure(Plain).cy + 1);
+}
+
+TEST(DrawText, PrefixRules) {
+  struct PrefixCase {
+    const char* Name;
+    String Text;
+    UINT Format;
+    String SameAs;  // drawn with DT_NOPREFIX
+  };
+  const PrefixCase Cases[] = {
+      {"a double ampersand is one ampersand", u"Save && exit", 0, u"Save & exit"},
+      {"no prefix processing", u"&File", DT_NOPREFIX, u"&File"},
+      {"hidden prefixes underline nothing", u"&File", DT_HIDEPREFIX, u"File"},
+      {"a final ampersand is dropped", u"File&", 0, u"File"},
+  };
+  for (const PrefixCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    EXPECT_EQ(Draw(Case.Text, kWhole, DT_SINGLELINE | Case.Format),
+              Draw(Case.SameAs, kWhole, DT_SINGLELINE | DT_NOPREFIX));
+    EXPECT_EQ(Measure(Case.Text, DT_SINGLELINE | Case.Format),
+              Measure(Case.SameAs, DT_SINGLELINE | DT_NOPREFIX));
+  }
+}
+
+TEST(DrawText, CalcRectMeasuresWithoutDrawing) {
+  const TSize One = Measure(u"Wide line");
+  EXPECT_GT(One.cx, Measure(u"line").cx);
+  EXPECT_GT(One.cy, 0);
+  EXPECT_EQ(Measure(u"&Wide line"), One);
+  EXPECT_EQ(Measure(u"line\r\nWide line\nx", 0), (TSize{One.cx, 3 * One.cy}));
+
+  TBitmap Bitmap;
+  Bitmap.SetSize(kWidth, kHeight);
+  Bitmap.Canvas()->Brush()->SetStyle(bsClear);
+  TRect R{7, 3, 8, 4};
+  DrawTextW(Bitmap.Canvas()->Handle(), u"Wide line", -1, R, DT_SINGLELINE | DT_CALCRECT);
+  EXPECT_EQ(R, Bounds(7, 3, One.cx, One.cy));
+  for (int32_t Y = 0; Y < kHeight; ++Y)
+    for (int32_t X = 0; X < kWidth; ++X)
+      ASSERT_EQ(Bitmap.Canvas()->Pixel(X, Y), clWhite);
+}
+
+TEST(DrawText, AMissingFamilyWarnsOnceAndStillDraws) {
+  const String Family = u"Tessaly Missing Family";
+  TBitmap Bitmap;
+  Bitmap.SetSize(kWidth, kHeight);
+  TCanvas* C = Bitmap.Canvas();
+  testing::internal::CaptureStderr();
+  for (int32_t Height : {-11, -14, -11}) {
+    C->Font()->SetName(Family);
+    C->Font()->SetHeight(Height);
+    TRect R = kWhole;
+    DrawTextW(C->Handle(), u"Still drawn", -1, R, DT_SINGLELINE);
+  }
+  TFont Other;
+  Other.SetName(Family);
+  const int32_t Unknown = CountUnknownGlyphs(&Other, u"Still drawn");
+  const std::string Warnings = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(Unknown, 0);
+  const std::string Name = StringToUtf8(Family);
+  const size_t First = Warnings.find(Name);
+  ASSERT_NE(First, std::string::npos) << Warnings;
+  EXPECT_EQ(Warnings.find(Name, First + 1), std::string::npos) << Warnings;
+  bool Inked = false;
+  for (int32_t Y = 0; Y < kHeight && !Inked; ++Y)
+    for (int32_t X = 0; X < kWidth && !Inked; ++X)
+      Inked = C->Pixel(X, Y) != clWhite;
+  EXPECT_TRUE(Inked);
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// ShowMessage: a modal box that takes the input from the other forms until Enter, Escape,
+// Space or a click on its button closes it, and copies itself to the clipboard on Ctrl+C. The
+// tests act inside the box's own loop through Headless::WhenIdle.
+
+#include <gtest/gtest.h>
+
+#include "platform/Clipbrd.h"
+#include "platform/Dialogs.h"
+#include "platform/StdCtrls.h"
+#include "support/FormFixture.h"
+
+namespace {
+
+const String kTitle = u"Box Test";
+
+class MessageBoxTest : public testing::Test {
+ protected:
+  MessageBoxTest() : FPreviousTitle(Application->Title()) {
+    Application->SetTitle(kTitle);
+    Form->SetOnMouseDown(
+        [this](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { ++FormPresses; });
+  }
+  ~MessageBoxTest() override { Application->SetTitle(FPreviousTitle); }
+
+  static TButton* OkButton(TCustomForm* Box) {
+    for (int32_t I = 0; I < Box->ControlCount(); ++I)
+      if (auto* Button = dynamic_cast<TButton*>(Box->Controls(I))) return Button;
+    return nullptr;
+  }
+  // Shows the box after the idle actions the test queued, then closes it if they did not and
+  // says so in StillOpen. Actions left over once the box is gone are dropped.
+  void Show(const String& Text) {
+    StillOpen = false;
+    Headless::WhenIdle([this] {
+      if (TCustomForm* Box = Headless::FindForm(kTitle)) {
+        StillOpen = true;
+        Box->SetModalResult(mrCancel);
+      }
+    });
+    ShowMessage(Text);
+    Headless::Use();
+  }
+
+  ShownForm Form{300, 200};
+  int FormPresses = 0;
+  bool StillOpen = false;
+
+ private:
+  String FPreviousTitle;
+};
+
+TEST_F(MessageBoxTest, TheBoxIsModalAndGivesTheFocusBackWhenClosed) {
+  TCustomForm* Box = nullptr;
+  std::vector<TCustomForm*> Open;
+  Headless::WhenIdle([&] {
+    Box = Headless::FindForm(kTitle);
+    Open = Headless::OpenForms();
+    Headless::Click(Form, {50, 50});
+  });
+  Headless::WhenIdle([] { Headless::Tap(VK_ESCAPE); });
+  Show(u"Hello");
+
+  ASSERT_NE(Box, nullptr);
+  EXPECT_EQ(Open, (std::vector<TCustomForm*>{Form.get(), Box}));
+  EXPECT_FALSE(StillOpen);
+  EXPECT_EQ(FormPresses, 0);
+  EXPECT_EQ(Headless::FindForm(kTitle), nullptr);
+  EXPECT_TRUE(Form->Focused());
+  Headless::Click(Form, {50, 50});
+  Headless::RunUntilIdle();
+  EXPECT_EQ(FormPresses, 1);
+}
+
+TEST_F(MessageBoxTest, AnotherFormTakesNoKeysWhileTheBoxIsOpenEvenWhenTheDesktopFocusesIt) {
+  String Pressed;
+  Form->SetOnKeyPress([&](TObject*, Char& Key) { Pressed.push_back(Key); });
+  Headless::WhenIdle([this] {
+    Headless::Activate(Form);
+    Headless::Type(u"x");
+    Headless::Tap(VK_RETURN);
+  });
+  Show(u"Modal");
+  EXPECT_FALSE(StillOpen);  // the box took the Enter
+  EXPECT_EQ(Pressed, u"");
+  EXPECT_TRUE(Form->Focused());
+  Headless::Type(u"y");
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Pressed, u"y");
+}
+
+TEST_F(MessageBoxTest, EnterEscapeSpaceAndAClickOnTheButtonCloseIt) {
+  struct CloseCase {
+    const char* Name;
+    std::function<void(TCustomForm* Box)> Act;
+    bool Closes;
+  };
+  const CloseCase Cases[] = {
+      {"Enter", [](TCustomForm*) { Headless::Tap(VK_RETURN); }, true},
+      {"Escape", [](TCustomForm*) { Headless::Tap(VK_ESCAPE); }, true},
+      {"Space", [](TCustomForm*) { Headless::Tap(VK_SPACE); }, true},
+      {"click on OK",
+       [](TCustomForm* Box) {
+         TButton* OK = OkButton(Box);
+         Headless::Click(Box, {OK->Left() + OK->Width() / 2, OK->Top() + OK->Height() / 2});
+       },
+       true},
+      {"click beside OK",
+       [](TCustomForm* Box) {
+         Headless::Click(Box, {2, 2});
+       },
+       false},
+      {"another key", [](TCustomForm*) { Headless::Tap('A'); }, false},
+  };
+  for (const CloseCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    bool Found = false;
+    Headless::WhenIdle([&] {
+      TCustomForm* Box = Headless::FindForm(kTitle);
+      Found = Box != nullptr && OkButton(Box) != nullptr;
+      if (Found) Case.Act(Box);
+    });
+    Show(u"Close me");
+    ASSERT_TRUE(Found);
+    EXPECT_EQ(StillOpen, !Case.Closes);
+  }
+}
+
+TEST_F(MessageBoxTest, CtrlCCopiesTheCaptionAndTheText) {
+  Clipboard()->SetAsText(u"before");
+  String Copied;
+  Headless::WhenIdle([] { Headless::Chord({VK_LCONTROL}, 'C'); });
+  Headless::WhenIdle([&] { Copied = Clipboard()->AsText(); });
+  Show(u"Disk full & nothing saved");
+  EXPECT_TRUE(StillOpen);  // copying does not close the box
+  EXPECT_EQ(Copied,
+            u"---------------------------\r\n"
+            u"Box Test\r\n"
+            u"---------------------------\r\n"
+            u"Disk full & nothing saved\r\n"
+            u"---------------------------\r\n"
+            u"OK   \r\n"
+            u"---------------------------\r\n");
+}
+
+TEST_F(MessageBoxTest, TheTextShowsOnAsManyLinesAsItHas) {
+  auto Measure = [this](const String& Text) {
+    String ShownText;
+    int32_t Height = 0;
+    Headless::WhenIdle([&] {
+      TCustomForm* Box = Headless::FindForm(kTitle);
+      ShownText = Headless::FormText(Box);
+      Height = Box->ClientHeight();
+    });
+    Show(Text);
+    EXPECT_EQ(ShownText, Text);
+    return Height;
+  };
+  const int32_t One = Measure(u"One line");
+  const int32_t Three = Measure(u"One line\nTwo lines\nThree lines");
+  TBitmap Bitmap;
+  EXPECT_EQ(Three - One, 2 * Bitmap.Canvas()->TextHeight(u"One"));
+}
+
+}  // namespace
