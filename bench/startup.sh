@@ -7,17 +7,19 @@
 #   - peak resident memory (VmHWM) read as soon as the first frame is seen, median of those runs;
 #   - CPU seconds (user + system, all threads) spent in --idle-seconds while the window is open
 #     and idle, scaled to 10 s, median of --idle-runs runs;
-#   - the time of one full repaint, from the program's own `--repaint-bench N`, which must
-#     paint and present the whole window N times and print the median in microseconds as the
-#     last field of the last line on standard output.
+#   - the time of one full repaint, from `--repaint-bench N`, which must paint and present the
+#     whole window N times and print the median in microseconds as the last field of the last
+#     line on standard output: the floor's own option, and for the demo DemoRepaint, which
+#     repaints the demo's form through the platform's paint cycle (the demo takes no options).
 # A program that does not exist yet is reported as n/a.
 #
-# usage: bench/startup.sh [--demo PATH] [--floor PATH] [--probe PATH] [--runs N]
-#                         [--idle-runs N] [--idle-seconds S] [--repaints N]
+# usage: bench/startup.sh [--demo PATH] [--demo-repaint PATH] [--floor PATH] [--probe PATH]
+#                         [--runs N] [--idle-runs N] [--idle-seconds S] [--repaints N]
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 demo=$repo/build/release/demo/Project1
+demo_repaint=$repo/build/release/bench/DemoRepaint
 floor=$repo/build/release/bench/FloorDemo
 probe=$repo/build/release/bench/FirstFrameProbe
 runs=20
@@ -28,13 +30,14 @@ repaints=1000
 while [ $# -gt 0 ]; do
   case $1 in
     --demo) demo=$2; shift 2 ;;
+    --demo-repaint) demo_repaint=$2; shift 2 ;;
     --floor) floor=$2; shift 2 ;;
     --probe) probe=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --idle-runs) idle_runs=$2; shift 2 ;;
     --idle-seconds) idle_seconds=$2; shift 2 ;;
     --repaints) repaints=$2; shift 2 ;;
-    *) sed -n '15,16p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+    *) sed -n '16,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
   esac
 done
 
@@ -116,6 +119,7 @@ cpu_ns() {
 
 names=(demo floor)
 declare -A path=([demo]=$demo [floor]=$floor)
+declare -A repaint_path=([demo]=$demo_repaint [floor]=$floor)
 declare -A present
 for name in "${names[@]}"; do
   if [ -x "${path[$name]}" ]; then
@@ -165,10 +169,13 @@ for name in "${names[@]}"; do
   frame_ms[$name]=$(median <"$work/$name.frame" | awk '$1 != "n/a" { $1 = sprintf("%.1f", $1 / 1000) } 1')
   hwm_mib[$name]=$(median <"$work/$name.hwm" | awk '$1 != "n/a" { $1 = sprintf("%.1f", $1 / 1024) } 1')
   idle_cpu[$name]=$(median <"$work/$name.idle")
-  if output=$("${path[$name]}" --repaint-bench "$repaints" 2>>"$work/$name.repaint.err"); then
+  if [ ! -x "${repaint_path[$name]}" ]; then
+    echo "startup.sh: $name: no repaint program at ${repaint_path[$name]}, reported as n/a" >&2
+  elif output=$("${repaint_path[$name]}" --repaint-bench "$repaints" 2>>"$work/$name.repaint.err"); then
     repaint_us[$name]=$(printf '%s\n' "$output" | tail -n 1 | awk '{ print $NF }')
   else
-    echo "startup.sh: $name: --repaint-bench failed" >&2
+    echo "startup.sh: $name: ${repaint_path[$name]} --repaint-bench failed:" >&2
+    tail -n 3 "$work/$name.repaint.err" >&2
   fi
 done
 

@@ -99,18 +99,6 @@ void TKySkinControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
   TControl::MouseDown(Button, Shift, X, Y);
 }
 
-void TKySkinControl::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-  TControl::MouseMove(Shift, X, Y);
-}
-
-void TKySkinControl::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  TControl::MouseUp(Button, Shift, X, Y);
-}
-
-bool TKySkinControl::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
-  return TControl::DoMouseWheel(Shift, WheelDelta, MousePos);
-}
-
 void TKySkinControl::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case WM_PAINT: WMPaint(Message); break;

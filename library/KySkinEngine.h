@@ -54,9 +54,7 @@ class TKySkinControl : public TControl {
   // Makes this control the engine's active control (kill the old one's focus, change, set
   // this one's) and then fires OnMouseDown; a press on the active control does neither.
   void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
-  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
-  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
-  bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) override;
+  // MouseMove, MouseUp and DoMouseWheel are the platform's own.
 
   // Message handlers; descendants handle the same numbers in their Dispatch and call these.
   void WMPaint(TMessage& Message);

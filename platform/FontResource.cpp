@@ -9,6 +9,12 @@
 #include <set>
 #include <tuple>
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps its configuration and the patterns it matched for the life of the process,
+// behind pointers that LeakSanitizer cannot follow: they are not leaks of this program.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace {
 
 // Fonts that Debian ships outside fontconfig's folders (the wine package's Tahoma among them)

@@ -13,6 +13,7 @@ using Cardinal = uint32_t;
 using Word = uint16_t;
 using Byte = uint8_t;
 using Char = char16_t;
+using Double = double;
 using String = std::u16string;
 using TCaption = String;
 

@@ -187,7 +187,7 @@ void WindowSystem::ProcessUntilIdle() {
 }
 
 void WindowSystem::Wait(int TimeoutMs) {
-  if (PendingCount() != 0) return;
+  if (PendingCount() != 0 || CurrentBackend()->HasQueuedEvents()) return;
   pollfd Descriptors[2];
   nfds_t Count = 0;
   Descriptors[Count++] = {FWakeDescriptor, POLLIN, 0};

@@ -53,6 +53,10 @@ class Backend {
 
   // A descriptor that becomes readable when events arrive, or -1 when there is none.
   virtual int EventDescriptor() = 0;
+  // True when events wait that EventDescriptor will not signal: a window system's client
+  // library reads whatever the server has sent whenever it waits for a reply (presenting a
+  // frame, say), and keeps it in its own queue. The loop asks this just before it sleeps.
+  virtual bool HasQueuedEvents() { return false; }
   // Translates every pending event into input for the core, without blocking.
   virtual void PumpEvents() = 0;
   // How long the loop may sleep on EventDescriptor before pumping again (-1: until woken).

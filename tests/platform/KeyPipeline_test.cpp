@@ -25,50 +25,50 @@ bool IsKeyMessage(UINT Msg) {
   }
 }
 
+// The key messages that reach a new shown form's WindowProc while Input is delivered. The
+// hook answers Answered (when not 0) with Result in place of the form.
+std::vector<std::string> KeyMessagesOf(const std::function<void()>& Input, UINT Answered = 0,
+                                       LRESULT Result = 0) {
+  ShownForm Form;
+  MessageRecorder Recorder(Form, IsKeyMessage);
+  Recorder.Answer = [=](const TMessage& M) -> std::optional<LRESULT> {
+    if (Answered != 0 && M.Msg == Answered) return Result;
+    return std::nullopt;
+  };
+  Input();
+  Headless::RunUntilIdle();
+  return Recorder.Names();
+}
+
 struct PipelineCase {
   const char* Name;
   std::function<void()> Input;
-  // What the hook answers in place of the form, for one message number.
-  UINT AnsweredMsg = 0;
-  LRESULT Answer = 0;
   std::vector<std::string> Expected;
 };
 
-TEST(KeyPipeline, DialogStepsComeFirstAndAnAnswerStopsTheKeyThere) {
+TEST(KeyPipeline, DialogStepsComeBeforeTheKeyAndTheCharacter) {
   const PipelineCase Cases[] = {
       {"Tab",
        [] { Headless::Tap(VK_TAB); },
-       0,
-       0,
        {"CN_KEYDOWN 9", "CM_WANTSPECIALKEY 9", "CM_DIALOGKEY 9", "WM_KEYDOWN 9", "CN_CHAR 9",
         "CM_DIALOGCHAR 9", "WM_CHAR 9", "WM_KEYUP 9"}},
       {"Left arrow",
        [] { Headless::Tap(VK_LEFT); },
-       0,
-       0,
        {"CN_KEYDOWN 37", "CM_WANTSPECIALKEY 37", "CM_DIALOGKEY 37", "WM_KEYDOWN 37",
         "WM_KEYUP 37"}},
       {"Enter",
        [] { Headless::Tap(VK_RETURN); },
-       0,
-       0,
        {"CN_KEYDOWN 13", "CM_WANTSPECIALKEY 13", "CM_DIALOGKEY 13", "WM_KEYDOWN 13", "CN_CHAR 13",
         "CM_DIALOGCHAR 13", "WM_CHAR 13", "WM_KEYUP 13"}},
       {"Escape",
        [] { Headless::Tap(VK_ESCAPE); },
-       0,
-       0,
        {"CN_KEYDOWN 27", "CM_WANTSPECIALKEY 27", "CM_DIALOGKEY 27", "WM_KEYDOWN 27", "CN_CHAR 27",
         "CM_DIALOGCHAR 27", "WM_CHAR 27", "WM_KEYUP 27"}},
       {"Delete is no dialog key and makes no character",
        [] { Headless::Tap(VK_DELETE); },
-       0,
-       0,
        {"CN_KEYDOWN 46", "WM_KEYDOWN 46", "WM_KEYUP 46"}},
       {"typed character",
        [] { Headless::Type(u"a"); },
-       0,
-       0,
        {"CN_CHAR 97", "CM_DIALOGCHAR 97", "WM_CHAR 97"}},
       {"Ctrl+C is character 3, and text typed with Ctrl held is not",
        [] {
@@ -78,60 +78,65 @@ TEST(KeyPipeline, DialogStepsComeFirstAndAnAnswerStopsTheKeyThere) {
          Headless::KeyUp('C');
          Headless::KeyUp(VK_LCONTROL);
        },
-       0,
-       0,
        {"CN_KEYDOWN 17", "WM_KEYDOWN 17", "CN_KEYDOWN 67", "WM_KEYDOWN 67", "CN_CHAR 3",
         "CM_DIALOGCHAR 3", "WM_CHAR 3", "WM_KEYUP 67", "WM_KEYUP 17"}},
       {"Alt+letter is offered as a dialog character only",
        [] { Headless::Chord({VK_LMENU}, 'F'); },
-       0,
-       0,
        {"CN_KEYDOWN 18", "WM_KEYDOWN 18", "CN_KEYDOWN 70", "WM_KEYDOWN 70", "CM_DIALOGCHAR 102",
         "WM_KEYUP 70", "WM_KEYUP 18"}},
-      {"a claimed special key skips the dialog key",
-       [] { Headless::Tap(VK_RETURN); },
-       CM_WANTSPECIALKEY,
-       1,
-       {"CN_KEYDOWN 13", "CM_WANTSPECIALKEY 13", "WM_KEYDOWN 13", "CN_CHAR 13", "CM_DIALOGCHAR 13",
-        "WM_CHAR 13", "WM_KEYUP 13"}},
-      {"arrows wanted through WM_GETDLGCODE skip the dialog key",
-       [] { Headless::Tap(VK_RIGHT); },
-       WM_GETDLGCODE,
-       DLGC_WANTARROWS,
-       {"CN_KEYDOWN 39", "CM_WANTSPECIALKEY 39", "WM_KEYDOWN 39", "WM_KEYUP 39"}},
-      {"wanting arrows does not claim Tab",
-       [] { Headless::Tap(VK_TAB); },
-       WM_GETDLGCODE,
-       DLGC_WANTARROWS,
-       {"CN_KEYDOWN 9", "CM_WANTSPECIALKEY 9", "CM_DIALOGKEY 9", "WM_KEYDOWN 9", "CN_CHAR 9",
-        "CM_DIALOGCHAR 9", "WM_CHAR 9", "WM_KEYUP 9"}},
-      {"a handled dialog key produces neither key down nor character",
-       [] { Headless::Tap(VK_ESCAPE); },
-       CM_DIALOGKEY,
-       1,
-       {"CN_KEYDOWN 27", "CM_WANTSPECIALKEY 27", "CM_DIALOGKEY 27", "WM_KEYUP 27"}},
-      {"a handled dialog character is not delivered",
-       [] { Headless::Type(u"a"); },
-       CM_DIALOGCHAR,
-       1,
-       {"CN_CHAR 97", "CM_DIALOGCHAR 97"}},
-      {"characters wanted through WM_GETDLGCODE skip the dialog character",
-       [] { Headless::Type(u"a"); },
-       WM_GETDLGCODE,
-       DLGC_WANTCHARS,
-       {"CN_CHAR 97", "WM_CHAR 97"}},
   };
   for (const PipelineCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
-    ShownForm Form;
-    MessageRecorder Recorder(Form, IsKeyMessage);
-    Recorder.Answer = [&Case](const TMessage& M) -> std::optional<LRESULT> {
-      if (Case.AnsweredMsg != 0 && M.Msg == Case.AnsweredMsg) return Case.Answer;
-      return std::nullopt;
-    };
-    Case.Input();
-    Headless::RunUntilIdle();
-    EXPECT_EQ(Recorder.Names(), Case.Expected);
+    EXPECT_EQ(KeyMessagesOf(Case.Input), Case.Expected);
+  }
+}
+
+struct AnsweredCase {
+  const char* Name;
+  std::function<void()> Input;
+  std::vector<std::string> Expected;
+  UINT Answered;
+  LRESULT Result;
+};
+
+TEST(KeyPipeline, AnAnswerAtOneStepDecidesTheLaterOnes) {
+  const AnsweredCase Cases[] = {
+      {"a claimed special key skips the dialog key",
+       [] { Headless::Tap(VK_RETURN); },
+       {"CN_KEYDOWN 13", "CM_WANTSPECIALKEY 13", "WM_KEYDOWN 13", "CN_CHAR 13", "CM_DIALOGCHAR 13",
+        "WM_CHAR 13", "WM_KEYUP 13"},
+       CM_WANTSPECIALKEY,
+       1},
+      {"arrows wanted through WM_GETDLGCODE skip the dialog key",
+       [] { Headless::Tap(VK_RIGHT); },
+       {"CN_KEYDOWN 39", "CM_WANTSPECIALKEY 39", "WM_KEYDOWN 39", "WM_KEYUP 39"},
+       WM_GETDLGCODE,
+       DLGC_WANTARROWS},
+      {"wanting arrows does not claim Tab",
+       [] { Headless::Tap(VK_TAB); },
+       {"CN_KEYDOWN 9", "CM_WANTSPECIALKEY 9", "CM_DIALOGKEY 9", "WM_KEYDOWN 9", "CN_CHAR 9",
+        "CM_DIALOGCHAR 9", "WM_CHAR 9", "WM_KEYUP 9"},
+       WM_GETDLGCODE,
+       DLGC_WANTARROWS},
+      {"a handled dialog key produces neither key down nor character",
+       [] { Headless::Tap(VK_ESCAPE); },
+       {"CN_KEYDOWN 27", "CM_WANTSPECIALKEY 27", "CM_DIALOGKEY 27", "WM_KEYUP 27"},
+       CM_DIALOGKEY,
+       1},
+      {"a handled dialog character is not delivered",
+       [] { Headless::Type(u"a"); },
+       {"CN_CHAR 97", "CM_DIALOGCHAR 97"},
+       CM_DIALOGCHAR,
+       1},
+      {"characters wanted through WM_GETDLGCODE skip the dialog character",
+       [] { Headless::Type(u"a"); },
+       {"CN_CHAR 97", "WM_CHAR 97"},
+       WM_GETDLGCODE,
+       DLGC_WANTCHARS},
+  };
+  for (const AnsweredCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    EXPECT_EQ(KeyMessagesOf(Case.Input, Case.Answered, Case.Result), Case.Expected);
   }
 }
 

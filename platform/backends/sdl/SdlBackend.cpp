@@ -2,7 +2,9 @@
 // events translated into the platform's input.
 
 #include <SDL.h>
+#include <signal.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <unordered_map>
@@ -101,9 +103,42 @@ SDL_SystemCursor SystemCursorOf(TCursor Cursor) {
   }
 }
 
+// SIGINT and SIGTERM ask the program to end, as closing its main window does. SDL's own
+// handlers only set a flag that its next pump reads, and a loop that sleeps in poll() until the
+// window system speaks would not pump: these handlers also wake the loop.
+std::atomic<bool> QuitRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set in a signal handler");
+struct sigaction PreviousInterrupt, PreviousTerminate;
+
+void RequestQuit(int) {
+  QuitRequested.store(true);
+  WindowSystem::Instance().WakeUp();  // one write() on an eventfd: safe in a signal handler
+}
+
+// Installs the handler for a signal that nobody else handles, as SDL would have.
+void CatchQuitSignal(int Signal, struct sigaction& Previous) {
+  struct sigaction Action {};
+  Action.sa_handler = RequestQuit;
+  sigemptyset(&Action.sa_mask);
+  if (sigaction(Signal, nullptr, &Previous) == 0 && Previous.sa_handler == SIG_DFL)
+    sigaction(Signal, &Action, nullptr);
+}
+
+void ReleaseQuitSignal(int Signal, const struct sigaction& Previous) {
+  struct sigaction Current {};
+  if (sigaction(Signal, nullptr, &Current) == 0 && Current.sa_handler == RequestQuit)
+    sigaction(Signal, &Previous, nullptr);
+}
+
 class SdlBackend final : public Backend {
  public:
+  SdlBackend() {
+    CatchQuitSignal(SIGINT, PreviousInterrupt);
+    CatchQuitSignal(SIGTERM, PreviousTerminate);
+  }
   ~SdlBackend() override {
+    ReleaseQuitSignal(SIGINT, PreviousInterrupt);
+    ReleaseQuitSignal(SIGTERM, PreviousTerminate);
     for (auto& [Shape, Cursor] : FCursors) SDL_FreeCursor(Cursor);
     for (auto& [Handle, Window] : FWindows) SDL_DestroyWindow(Window);
     SDL_Quit();
@@ -115,6 +150,9 @@ class SdlBackend final : public Backend {
     if (Params.Resizable) Flags |= SDL_WINDOW_RESIZABLE;
     const int X = Params.Centered ? SDL_WINDOWPOS_CENTERED : Params.Left;
     const int Y = Params.Centered ? SDL_WINDOWPOS_CENTERED : Params.Top;
+    // SDL has no flag for a dialog; on X11 the window type is a hint read at creation, which
+    // the desktop's window manager uses for the dialog frame (no minimise or maximise box).
+    SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, Params.Dialog ? "_NET_WM_WINDOW_TYPE_DIALOG" : "");
     SDL_Window* Window = SDL_CreateWindow(Params.Title.c_str(), X, Y, Params.ClientWidth,
                                           Params.ClientHeight, Flags);
     if (Window == nullptr) throw Exception(Utf8ToString(std::string("Cannot create a window: ") + SDL_GetError()));
@@ -202,8 +240,16 @@ class SdlBackend final : public Backend {
   void SetClipboardText(const std::string& Utf8) override { SDL_SetClipboardText(Utf8.c_str()); }
 
   int EventDescriptor() override { return FDescriptor; }
-  int WaitTimeoutMs() override { return FDescriptor >= 0 ? 250 : 5; }
+  bool HasQueuedEvents() override {
+    if (QuitRequested.load()) return true;
+    SDL_PumpEvents();  // moves what Xlib has already read into SDL's queue
+    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+  }
+  // With the connection's descriptor the loop sleeps until the server or a post wakes it;
+  // without one (Wayland) it has to look again now and then.
+  int WaitTimeoutMs() override { return FDescriptor >= 0 ? -1 : 5; }
   void PumpEvents() override {
+    if (QuitRequested.exchange(false)) WindowSystem::Instance().QueueInput([] { Application->Terminate(); });
     SDL_Event Event;
     while (SDL_PollEvent(&Event)) Translate(Event);
   }
@@ -296,6 +342,7 @@ Backend* CreateSdlBackend(std::string& WhyNot) {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the backend handles SIGINT and SIGTERM
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     WhyNot = SDL_GetError();
     return nullptr;
