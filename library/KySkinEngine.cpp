@@ -76,15 +76,15 @@ void TKySkinControl::PaintSkin() {
 }
 
 void TKySkinControl::KeyDown(Word& Key, TShiftState Shift) {
-  if (FOnKeyDown) FOnKeyDown(this, Key, Shift);
+  FireEvent(FOnKeyDown, this, Key, Shift);
 }
 
 void TKySkinControl::KeyUp(Word& Key, TShiftState Shift) {
-  if (FOnKeyUp) FOnKeyUp(this, Key, Shift);
+  FireEvent(FOnKeyUp, this, Key, Shift);
 }
 
 void TKySkinControl::KeyPress(Char& Key) {
-  if (FOnKeyPress) FOnKeyPress(this, Key);
+  FireEvent(FOnKeyPress, this, Key);
 }
 
 void TKySkinControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
@@ -182,37 +182,30 @@ void TKySkinControl::PassToHost(TMessage& Message) {
 }
 
 bool TKySkinControl::DispatchKeyDown(TWMKey& Message) {
-  TCustomForm* Form = GetParentForm(this, false);
-  TWinControl* Host = FControlEngine != nullptr ? FControlEngine->TagretControl() : nullptr;
-  if (Form != nullptr && Form != static_cast<TControl*>(Host)) {
-    if (Form->KeyPreview() && Form->DoKeyDown(Message)) return true;
-    if (Form->Parent() != nullptr) {
-      TCustomForm* Top = GetParentForm(Form, true);
-      if (Top != nullptr && Top != Form && Top->KeyPreview() && Top->DoKeyDown(Message)) return true;
-    }
-  }
-  const TShiftState Shift = KeyDataToShiftState(Message.KeyData());
-  if (ControlStyle().Contains(csNoStdEvents)) return false;
-  Word Key = Message.CharCode();
-  KeyDown(Key, Shift);
-  Message.SetCharCode(Key);
-  return Key == 0;
+  return DispatchKey(Message, &TWinControl::DoKeyDown, &TKySkinControl::KeyDown);
 }
 
 bool TKySkinControl::DispatchKeyUp(TWMKey& Message) {
+  return DispatchKey(Message, &TWinControl::DoKeyUp, &TKySkinControl::KeyUp);
+}
+
+// A parent form other than the host previews the key first (and its top-level form, when it
+// is embedded); then the control's own event, unless the control has no standard events.
+bool TKySkinControl::DispatchKey(TWMKey& Message, bool (TWinControl::*FormStep)(TWMKey&),
+                                 void (TKySkinControl::*ControlStep)(Word&, TShiftState)) {
   TCustomForm* Form = GetParentForm(this, false);
   TWinControl* Host = FControlEngine != nullptr ? FControlEngine->TagretControl() : nullptr;
   if (Form != nullptr && Form != static_cast<TControl*>(Host)) {
-    if (Form->KeyPreview() && Form->DoKeyUp(Message)) return true;
+    if (Form->KeyPreview() && (Form->*FormStep)(Message)) return true;
     if (Form->Parent() != nullptr) {
       TCustomForm* Top = GetParentForm(Form, true);
-      if (Top != nullptr && Top != Form && Top->KeyPreview() && Top->DoKeyUp(Message)) return true;
+      if (Top != nullptr && Top != Form && Top->KeyPreview() && (Top->*FormStep)(Message)) return true;
     }
   }
   const TShiftState Shift = KeyDataToShiftState(Message.KeyData());
   if (ControlStyle().Contains(csNoStdEvents)) return false;
   Word Key = Message.CharCode();
-  KeyUp(Key, Shift);
+  (this->*ControlStep)(Key, Shift);
   Message.SetCharCode(Key);
   return Key == 0;
 }

@@ -66,6 +66,8 @@ class TKySkinControl : public TControl {
   friend class TKyControlEngine;
   bool DispatchKeyDown(TWMKey& Message);
   bool DispatchKeyUp(TWMKey& Message);
+  bool DispatchKey(TWMKey& Message, bool (TWinControl::*FormStep)(TWMKey&),
+                   void (TKySkinControl::*ControlStep)(Word&, TShiftState));
   bool DispatchKeyPress(TWMKey& Message);
   // Hands a key the control did not consume to the host's own procedure, once.
   void PassToHost(TMessage& Message);

@@ -280,24 +280,24 @@ void TControl::HandleMouseButton(TMessage& Message, TMouseButton Button, bool Do
 }
 
 void TControl::Click() {
-  if (FOnClick) FOnClick(this);
+  FireEvent(FOnClick, this);
 }
 
 void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  if (FOnMouseDown) FOnMouseDown(this, Button, Shift, X, Y);
+  FireEvent(FOnMouseDown, this, Button, Shift, X, Y);
 }
 
 void TControl::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-  if (FOnMouseMove) FOnMouseMove(this, Shift, X, Y);
+  FireEvent(FOnMouseMove, this, Shift, X, Y);
 }
 
 void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  if (FOnMouseUp) FOnMouseUp(this, Button, Shift, X, Y);
+  FireEvent(FOnMouseUp, this, Button, Shift, X, Y);
 }
 
 bool TControl::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
   bool Handled = false;
-  if (FOnMouseWheel) FOnMouseWheel(this, Shift, WheelDelta, MousePos, Handled);
+  FireEvent(FOnMouseWheel, this, Shift, WheelDelta, MousePos, Handled);
   return Handled;
 }
 
@@ -330,11 +330,11 @@ void TControl::CMMouseWheel(TMessage& Message) {
 }
 
 void TControl::CMMouseEnter(TMessage&) {
-  if (FOnMouseEnter) FOnMouseEnter(this);
+  FireEvent(FOnMouseEnter, this);
 }
 
 void TControl::CMMouseLeave(TMessage&) {
-  if (FOnMouseLeave) FOnMouseLeave(this);
+  FireEvent(FOnMouseLeave, this);
 }
 
 void TControl::CMParentFontChanged(TMessage&) {
@@ -545,15 +545,15 @@ bool TWinControl::DoKeyPress(TWMKey& Message) {
 }
 
 void TWinControl::KeyDown(Word& Key, TShiftState Shift) {
-  if (FOnKeyDown) FOnKeyDown(this, Key, Shift);
+  FireEvent(FOnKeyDown, this, Key, Shift);
 }
 
 void TWinControl::KeyUp(Word& Key, TShiftState Shift) {
-  if (FOnKeyUp) FOnKeyUp(this, Key, Shift);
+  FireEvent(FOnKeyUp, this, Key, Shift);
 }
 
 void TWinControl::KeyPress(Char& Key) {
-  if (FOnKeyPress) FOnKeyPress(this, Key);
+  FireEvent(FOnKeyPress, this, Key);
 }
 
 void TWinControl::Invalidate() {

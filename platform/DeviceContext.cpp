@@ -72,6 +72,14 @@ void FillRectColor(HDC DC, const TRect& Rect, TColor Color) {
   cairo_fill(DC->Cr);
 }
 
+void FrameRectColor(HDC DC, const TRect& Rect, TColor Color) {
+  if (DC == nullptr || Rect.IsEmpty()) return;
+  FillRectColor(DC, {Rect.Left, Rect.Top, Rect.Right, Rect.Top + 1}, Color);
+  FillRectColor(DC, {Rect.Left, Rect.Bottom - 1, Rect.Right, Rect.Bottom}, Color);
+  FillRectColor(DC, {Rect.Left, Rect.Top, Rect.Left + 1, Rect.Bottom}, Color);
+  FillRectColor(DC, {Rect.Right - 1, Rect.Top, Rect.Right, Rect.Bottom}, Color);
+}
+
 TRect GetClipBox(HDC DC) {
   if (DC == nullptr) return {};
   TRect Box = DC->ClipBox;

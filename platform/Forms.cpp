@@ -68,7 +68,7 @@ TCustomForm::~TCustomForm() {
 }
 
 void TCustomForm::AfterConstruction() {
-  if (FOnCreate) FOnCreate(this);
+  FireEvent(FOnCreate, this);
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle Value) { FBorderStyle = Value; }
@@ -130,7 +130,7 @@ void TCustomForm::SetFocus() {
 
 void TCustomForm::Close() {
   TCloseAction Action = caHide;
-  if (FOnClose) FOnClose(this, Action);
+  FireEvent(FOnClose, this, Action);
   if (Action == caNone) return;
   if (FModal) {
     if (FModalResult == mrNone) FModalResult = mrCancel;

@@ -33,6 +33,8 @@ TColor SetBkColor(HDC DC, TColor Color);
 int SetBkMode(HDC DC, int Mode);
 // Fills Rect with Color (a solid brush).
 void FillRectColor(HDC DC, const TRect& Rect, TColor Color);
+// A one-pixel border of Color along the inside of Rect.
+void FrameRectColor(HDC DC, const TRect& Rect, TColor Color);
 // The clip box in the context's logical coordinates.
 TRect GetClipBox(HDC DC);
 // The width and height of one line of text in the context's font.

@@ -51,7 +51,7 @@ TFont::~TFont() = default;
 
 void TFont::Changed() {
   FResource.reset();
-  if (FOnChange) FOnChange(this);
+  FireEvent(FOnChange, this);
 }
 
 void TFont::Assign(const TFont* Source) {
@@ -87,7 +87,7 @@ void TFont::SetSize(int32_t Points) {
 void TFont::SetColor(TColor Value) {
   if (Value == FColor) return;
   FColor = Value;
-  if (FOnChange) FOnChange(this);
+  FireEvent(FOnChange, this);
 }
 
 void TFont::SetStyle(TFontStyles Value) {
@@ -112,33 +112,33 @@ std::shared_ptr<FontResource> TFont::Resource() const {
 void TBrush::SetColor(TColor Value) {
   FColor = Value;
   FStyle = bsSolid;
-  if (OnChange) OnChange(this);
+  FireEvent(OnChange, this);
 }
 
 void TBrush::SetStyle(TBrushStyle Value) {
   FStyle = Value;
-  if (OnChange) OnChange(this);
+  FireEvent(OnChange, this);
 }
 
 void TBrush::Assign(const TBrush* Source) {
   FColor = Source->FColor;
   FStyle = Source->FStyle;
-  if (OnChange) OnChange(this);
+  FireEvent(OnChange, this);
 }
 
 void TPen::SetColor(TColor Value) {
   FColor = Value;
-  if (OnChange) OnChange(this);
+  FireEvent(OnChange, this);
 }
 
 void TPen::SetWidth(int32_t Value) {
   FWidth = Value;
-  if (OnChange) OnChange(this);
+  FireEvent(OnChange, this);
 }
 
 void TPen::SetStyle(TPenStyle Value) {
   FStyle = Value;
-  if (OnChange) OnChange(this);
+  FireEvent(OnChange, this);
 }
 
 // ---- TCanvas
@@ -197,24 +197,15 @@ void TCanvas::FillRect(const TRect& Rect) {
 
 void TCanvas::FrameRect(const TRect& Rect) {
   HDC DC = Handle();
-  if (DC == nullptr || DC->BrushClear || Rect.IsEmpty()) return;
-  const TColor C = DC->BrushColor;
-  FillRectColor(DC, {Rect.Left, Rect.Top, Rect.Right, Rect.Top + 1}, C);
-  FillRectColor(DC, {Rect.Left, Rect.Bottom - 1, Rect.Right, Rect.Bottom}, C);
-  FillRectColor(DC, {Rect.Left, Rect.Top, Rect.Left + 1, Rect.Bottom}, C);
-  FillRectColor(DC, {Rect.Right - 1, Rect.Top, Rect.Right, Rect.Bottom}, C);
+  if (DC == nullptr || DC->BrushClear) return;
+  FrameRectColor(DC, Rect, DC->BrushColor);
 }
 
 void TCanvas::Rectangle(const TRect& Rect) {
   HDC DC = Handle();
   if (DC == nullptr || Rect.IsEmpty()) return;
   if (!DC->BrushClear) FillRectColor(DC, Rect, DC->BrushColor);
-  if (DC->PenClear) return;
-  const TColor C = DC->PenColor;
-  FillRectColor(DC, {Rect.Left, Rect.Top, Rect.Right, Rect.Top + 1}, C);
-  FillRectColor(DC, {Rect.Left, Rect.Bottom - 1, Rect.Right, Rect.Bottom}, C);
-  FillRectColor(DC, {Rect.Left, Rect.Top, Rect.Left + 1, Rect.Bottom}, C);
-  FillRectColor(DC, {Rect.Right - 1, Rect.Top, Rect.Right, Rect.Bottom}, C);
+  if (!DC->PenClear) FrameRectColor(DC, Rect, DC->PenColor);
 }
 
 void TCanvas::MoveTo(int32_t X, int32_t Y) {

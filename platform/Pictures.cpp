@@ -94,7 +94,12 @@ void TPicture::LoadFromFile(const String& FileName) {
     throw Exception(u"Cannot load the picture \"" + FileName + u"\": " + Reason);
   }
   GdkPixbufFormat* Format = gdk_pixbuf_get_file_info(Path.c_str(), nullptr, nullptr);
-  const std::string FormatName = Format != nullptr ? gdk_pixbuf_format_get_name(Format) : "";
+  std::string FormatName;
+  if (Format != nullptr) {
+    gchar* Name = gdk_pixbuf_format_get_name(Format);
+    FormatName = Name != nullptr ? Name : "";
+    g_free(Name);
+  }
   std::unique_ptr<TGraphic> Loaded;
   if (FormatName == "bmp" || (FormatName.empty() && HasExtension(Path, ".bmp"))) {
     auto Bitmap = std::make_unique<TBitmap>();

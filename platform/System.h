@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 using Integer = int32_t;
 using Cardinal = uint32_t;
@@ -130,3 +131,13 @@ enum TShiftStateItem : uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMidd
 using TShiftState = TSet<TShiftStateItem>;
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// Calls an event handler when one is assigned. The handler runs from a copy, so that it may
+// delete the object that holds it (a click handler deleting its button) without freeing the
+// closure it is running in.
+template <typename Event, typename... Args>
+void FireEvent(const Event& Handler, Args&&... Arguments) {
+  if (!Handler) return;
+  const Event Running = Handler;
+  Running(std::forward<Args>(Arguments)...);
+}

@@ -39,15 +39,6 @@ void TThemeServices::DrawElement(HDC DC, const TThemedElementDetails& Details, c
   const int32_t Middle = R.Top + R.Height() / 2;
   FillRectColor(DC, {R.Left, R.Top, R.Right, Middle}, F.Upper);
   FillRectColor(DC, {R.Left, Middle, R.Right, R.Bottom}, F.Lower);
-  FillRectColor(DC, {R.Left, R.Top, R.Right, R.Top + 1}, F.Border);
-  FillRectColor(DC, {R.Left, R.Bottom - 1, R.Right, R.Bottom}, F.Border);
-  FillRectColor(DC, {R.Left, R.Top, R.Left + 1, R.Bottom}, F.Border);
-  FillRectColor(DC, {R.Right - 1, R.Top, R.Right, R.Bottom}, F.Border);
-  if (Details.State == 5 && R.Width() > 4 && R.Height() > 4) {
-    const TRect Inner{R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1};
-    FillRectColor(DC, {Inner.Left, Inner.Top, Inner.Right, Inner.Top + 1}, F.Border);
-    FillRectColor(DC, {Inner.Left, Inner.Bottom - 1, Inner.Right, Inner.Bottom}, F.Border);
-    FillRectColor(DC, {Inner.Left, Inner.Top, Inner.Left + 1, Inner.Bottom}, F.Border);
-    FillRectColor(DC, {Inner.Right - 1, Inner.Top, Inner.Right, Inner.Bottom}, F.Border);
-  }
+  FrameRectColor(DC, R, F.Border);
+  if (Details.State == 5) FrameRectColor(DC, {R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1}, F.Border);
 }
