@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
   Application->Initialize();
   WindowSystem& System = WindowSystem::Instance();
   if (System.CurrentBackend()->IsFallback()) {
-    std::fprintf(stderr, "DemoRepaint: needs a display; an offscreen repaint is not the figure wanted\n");
+    std::fprintf(stderr,
+                 "DemoRepaint: needs a display; an offscreen repaint is not the figure wanted\n");
     return 1;
   }
   Application->CreateForm(Form1);
@@ -65,7 +66,8 @@ int main(int argc, char** argv) {
     System.Invalidate(Window, nullptr);
     System.PaintAll();
   };
-  for (int I = 0; I < kWarmUpRepaints; ++I) Repaint();
+  for (int I = 0; I < kWarmUpRepaints; ++I)
+    Repaint();
 
   std::vector<double> Micros;
   Micros.reserve(static_cast<std::size_t>(Repaints));

@@ -148,14 +148,28 @@ int32_t DrawTextW(HDC DC, const Char* Text, int32_t Length, TRect& Rect, UINT Fo
 
   const int32_t LineHeight = Font.Height();
   const int32_t TotalHeight = LineHeight * static_cast<int32_t>(Raw.size());
-  std::vector<PreparedLine> Lines;
+  // Each line is laid out once, and measured and drawn from that one layout.
+  struct LaidOutLine {
+    PangoLayout* Layout;
+    int32_t Width;
+  };
+  std::vector<LaidOutLine> Lines;
   int32_t MaxWidth = 0;
   for (auto Line : Raw) {
-    PreparedLine Prepared = (Format & DT_NOPREFIX) ? PreparedLine{String(Line), -1}
-                                                   : StripPrefixes(Line, Format & DT_HIDEPREFIX);
-    MaxWidth = std::max(MaxWidth, MeasureTextWidth(Font, Prepared.Text));
-    Lines.push_back(std::move(Prepared));
+    const PreparedLine Prepared = (Format & DT_NOPREFIX) ? PreparedLine{String(Line), -1}
+                                                         : StripPrefixes(Line, Format & DT_HIDEPREFIX);
+    PangoLayout* Layout = CreateTextLayout(Font, Prepared.Text, Prepared.UnderlineIndex);
+    int Width = 0, Height = 0;
+    pango_layout_get_pixel_size(Layout, &Width, &Height);
+    MaxWidth = std::max(MaxWidth, Width);
+    Lines.push_back({Layout, Width});
   }
+  struct LayoutRelease {
+    std::vector<LaidOutLine>& Lines;
+    ~LayoutRelease() {
+      for (LaidOutLine& Line : Lines) g_object_unref(Line.Layout);
+    }
+  } Release{Lines};
 
   if (Format & DT_CALCRECT) {
     Rect.Right = Rect.Left + MaxWidth;
@@ -177,9 +191,9 @@ int32_t DrawTextW(HDC DC, const Char* Text, int32_t Length, TRect& Rect, UINT Fo
     cairo_rectangle(Cr, Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
     cairo_clip(Cr);
   }
-  for (const PreparedLine& Line : Lines) {
-    PangoLayout* Layout = CreateTextLayout(Font, Line.Text, Line.UnderlineIndex);
-    int32_t Width = MeasureTextWidth(Font, Line.Text);
+  for (const LaidOutLine& Line : Lines) {
+    PangoLayout* Layout = Line.Layout;
+    int32_t Width = Line.Width;
     if ((Format & DT_END_ELLIPSIS) && Width > Rect.Width()) {
       pango_layout_set_width(Layout, std::max(0, Rect.Width()) * PANGO_SCALE);
       pango_layout_set_ellipsize(Layout, PANGO_ELLIPSIZE_END);
@@ -205,7 +219,6 @@ int32_t DrawTextW(HDC DC, const Char* Text, int32_t Length, TRect& Rect, UINT Fo
     pango_cairo_show_layout(Cr, Layout);
     cairo_set_antialias(Cr, CAIRO_ANTIALIAS_NONE);
     cairo_new_path(Cr);
-    g_object_unref(Layout);
     Y += LineHeight;
   }
   cairo_restore(Cr);

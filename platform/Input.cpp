@@ -3,6 +3,7 @@
 // character as CN_CHAR (dialog characters), then WM_CHAR; WM_KEYUP.
 
 #include <array>
+#include <vector>
 
 #include "platform/Forms.h"
 #include "platform/WinApi.h"
@@ -248,9 +249,20 @@ void WindowExposed(HWND Window) {
   System().QueueInput([=] {
     WindowRecord* Record = System().Find(Window);
     if (Record == nullptr || Record->BackBuffer == nullptr || !Record->Native) return;
-    const TRect All{0, 0, cairo_image_surface_get_width(Record->BackBuffer),
-                    cairo_image_surface_get_height(Record->BackBuffer)};
-    System().CurrentBackend()->Present(Window, Record->BackBuffer, {All});
+    // The invalid part is presented by the paint that follows; presenting it now would show
+    // pixels that were never painted (black, when the window is first mapped).
+    const cairo_rectangle_int_t All{0, 0, cairo_image_surface_get_width(Record->BackBuffer),
+                                    cairo_image_surface_get_height(Record->BackBuffer)};
+    cairo_region_t* Valid = cairo_region_create_rectangle(&All);
+    if (Record->Invalid != nullptr) cairo_region_subtract(Valid, Record->Invalid);
+    std::vector<TRect> Rects;
+    for (int I = 0, N = cairo_region_num_rectangles(Valid); I < N; ++I) {
+      cairo_rectangle_int_t Part;
+      cairo_region_get_rectangle(Valid, I, &Part);
+      Rects.push_back(Bounds(Part.x, Part.y, Part.width, Part.height));
+    }
+    cairo_region_destroy(Valid);
+    if (!Rects.empty()) System().CurrentBackend()->Present(Window, Record->BackBuffer, Rects);
   });
 }
 

@@ -12,7 +12,7 @@ packages=(
   fonts-wine fonts-wqy-microhei fonts-dejavu-core
   libgtest-dev libgmock-dev
   libbenchmark-dev
-  xvfb xdotool xclip imagemagick
+  xvfb xdotool xclip imagemagick x11-utils
 )
 
 missing=()

@@ -13,6 +13,9 @@ cmake --preset release >/dev/null
 cmake --build --preset release
 ctest --preset release
 
+step "end-to-end tests (Xvfb)"
+bash tests/e2e/run.sh build/release
+
 step "asan + ubsan: build and test"
 cmake --preset asan >/dev/null
 cmake --build --preset asan

@@ -10,6 +10,7 @@
 // so that the script can check that real X input arrives through the platform's window system.
 
 #include <cstdio>
+#include <string>
 
 #include "platform/Forms.h"
 
@@ -17,15 +18,19 @@ namespace {
 
 const char* ButtonName(TMouseButton Button) {
   switch (Button) {
-    case mbLeft: return "left";
-    case mbRight: return "right";
-    default: return "middle";
+    case mbLeft:
+      return "left";
+    case mbRight:
+      return "right";
+    default:
+      return "middle";
   }
 }
 
-void Report(const char* Format, auto... Values) {
-  std::printf(Format, Values...);
-  std::fflush(stdout);  // the script reads the lines while the program runs
+// Writes one line at once: the script reads the lines while the program runs.
+void Report(const std::string& Line) {
+  std::fputs((Line + "\n").c_str(), stdout);
+  std::fflush(stdout);
 }
 
 class TFocusThief : public TForm {
@@ -35,15 +40,21 @@ class TFocusThief : public TForm {
     SetCaption(u"Focus Thief");
     SetBounds(20, 20, 160, 60);
     SetOnMouseDown([](TObject*, TMouseButton Button, TShiftState, int32_t X, int32_t Y) {
-      Report("mouse_down %d %d %s\n", X, Y, ButtonName(Button));
+      Report("mouse_down " + std::to_string(X) + " " + std::to_string(Y) + " " +
+             ButtonName(Button));
     });
-    SetOnKeyDown([](TObject*, Word& Key, TShiftState) { Report("key_down %u\n", unsigned{Key}); });
-    SetOnKeyPress([](TObject*, Char& Key) { Report("char U+%04X\n", unsigned{Key}); });
+    SetOnKeyDown(
+        [](TObject*, Word& Key, TShiftState) { Report("key_down " + std::to_string(Key)); });
+    SetOnKeyPress([](TObject*, Char& Key) {
+      char Code[8];
+      std::snprintf(Code, sizeof Code, "%04X", unsigned{Key});
+      Report(std::string("char U+") + Code);
+    });
   }
 
   void Dispatch(TMessage& Message) override {
-    if (Message.Msg == WM_SETFOCUS) Report("focus gained\n");
-    if (Message.Msg == WM_KILLFOCUS) Report("focus lost\n");
+    if (Message.Msg == WM_SETFOCUS) Report("focus gained");
+    if (Message.Msg == WM_KILLFOCUS) Report("focus lost");
     TForm::Dispatch(Message);
   }
 };

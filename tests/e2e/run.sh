@@ -79,7 +79,8 @@ wait_for() {
 unset WAYLAND_DISPLAY
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-display_ready() { [ -s "$work/display" ] || { kill -0 "$xvfb_pid" 2>/dev/null && return 1; }; }
+# Done when the number is there or Xvfb has ended.
+display_ready() { [ -s "$work/display" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; }
 if ! wait_for display_ready || [ ! -s "$work/display" ]; then
   echo "e2e: Xvfb did not start:" >&2
   cat "$work/xvfb.log" >&2
@@ -107,9 +108,10 @@ focused_window() { xdotool getwindowfocus 2>/dev/null || true; }
 start demo "$demo"
 demo_pid=$last_pid
 demo_window=
+# Done when the window is there or the demo has ended.
 find_demo() {
   demo_window=$(window_titled "$title")
-  [ -n "$demo_window" ] || { kill -0 "$demo_pid" 2>/dev/null && return 1; }
+  [ -n "$demo_window" ] || ! kill -0 "$demo_pid" 2>/dev/null
 }
 if wait_for find_demo && [ -n "$demo_window" ]; then
   pass "the demo's window is found by its title \"$title\""

@@ -224,9 +224,19 @@ class SdlBackend final : public Backend {
   }
   void SetCursorShape(TCursor Shape) override {
     const SDL_SystemCursor Kind = SystemCursorOf(Shape);
-    SDL_Cursor*& Cursor = FCursors[Kind];
-    if (Cursor == nullptr) Cursor = SDL_CreateSystemCursor(Kind);
-    if (Cursor != nullptr) SDL_SetCursor(Cursor);
+    if (Kind == FShape) return;
+    // The arrow is the desktop's own pointer, which SDL's default cursor shows without
+    // loading a cursor theme (a few tenths of a millisecond, at start-up when the pointer
+    // rests over the new window).
+    SDL_Cursor* Cursor = SDL_GetDefaultCursor();
+    if (Kind != SDL_SYSTEM_CURSOR_ARROW) {
+      SDL_Cursor*& Created = FCursors[Kind];
+      if (Created == nullptr) Created = SDL_CreateSystemCursor(Kind);
+      Cursor = Created;
+    }
+    if (Cursor == nullptr) return;
+    SDL_SetCursor(Cursor);
+    FShape = Kind;
   }
   void CaptureMouse(bool Capture) override { SDL_CaptureMouse(Capture ? SDL_TRUE : SDL_FALSE); }
 
@@ -249,7 +259,8 @@ class SdlBackend final : public Backend {
   // without one (Wayland) it has to look again now and then.
   int WaitTimeoutMs() override { return FDescriptor >= 0 ? -1 : 5; }
   void PumpEvents() override {
-    if (QuitRequested.exchange(false)) WindowSystem::Instance().QueueInput([] { Application->Terminate(); });
+    if (QuitRequested.exchange(false))
+      WindowSystem::Instance().QueueInput([] { Application->Terminate(); });
     SDL_Event Event;
     while (SDL_PollEvent(&Event)) Translate(Event);
   }
@@ -324,6 +335,7 @@ class SdlBackend final : public Backend {
   std::unordered_map<HWND, SDL_Window*> FWindows;
   std::unordered_map<Uint32, HWND> FHandles;
   std::map<SDL_SystemCursor, SDL_Cursor*> FCursors;
+  SDL_SystemCursor FShape = SDL_SYSTEM_CURSOR_ARROW;  // SDL starts with its default cursor
   int FDescriptor = -1;
 };
 
