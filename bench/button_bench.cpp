@@ -34,7 +34,8 @@ void BM_PaintSkin(benchmark::State& State, Look Kind) {
   TBitmap Target;
   Target.SetSize(75, 25);
   const HDC DC = Target.Canvas()->Handle();
-  for (auto _ : State) Button->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
+  for (auto _ : State)
+    Button->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
   Button->SetGlphy(nullptr);
 }
 BENCHMARK_CAPTURE(BM_PaintSkin, CaptionOnly, Look::CaptionOnly)->Unit(benchmark::kMicrosecond);

@@ -63,7 +63,8 @@ void BM_FindControlAtPoint10000(benchmark::State& State) {
   // A point that only the back-most control covers: the whole list is searched.
   H.Engine->Controls()[0]->SetBounds(300, 300, 5, 5);
   H.Form->SetBounds(0, 0, 400, 400);
-  for (auto _ : State) benchmark::DoNotOptimize(H.Engine->FindControlAtPoint({301, 301}));
+  for (auto _ : State)
+    benchmark::DoNotOptimize(H.Engine->FindControlAtPoint({301, 301}));
 }
 BENCHMARK(BM_FindControlAtPoint10000);
 

@@ -37,7 +37,8 @@ TGalleryForm::TGalleryForm(TComponent* AOwner) : TForm(AOwner) {
   DrawGlyph(FGlyph.Bitmap());
 
   const char16_t* States[] = {u"Normal", u"Hot", u"Pressed", u"Disabled"};
-  for (int I = 0; I < 4; ++I) StateButtons[I] = AddButton(States[I], Bounds(16 + I * 100, 16, 90, 25));
+  for (int I = 0; I < 4; ++I)
+    StateButtons[I] = AddButton(States[I], Bounds(16 + I * 100, 16, 90, 25));
   StateButtons[3]->SetEnabled(false);
 
   const char16_t* Layouts[] = {u"Left", u"Right", u"Top", u"Bottom"};

@@ -1,5 +1,5 @@
-#include "platform/Forms.h"
 #include "demo/Unit1.h"
+#include "platform/Forms.h"
 
 int main() {
   Application->Initialize();

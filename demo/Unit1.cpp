@@ -23,9 +23,8 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   SetPixelsPerInch(96);
   SetTextHeight(13);
   SetOnCreate([this](TObject* Sender) { FormCreate(Sender); });
-  SetOnMouseDown([this](TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    FormMouseDown(Sender, Button, Shift, X, Y);
-  });
+  SetOnMouseDown([this](TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X,
+                        int32_t Y) { FormMouseDown(Sender, Button, Shift, X, Y); });
 
   Label1 = new TLabel(this);
   Label1->SetName(u"Label1");
@@ -45,7 +44,9 @@ void TForm1::FormCreate(TObject*) {
   ControlEngine->SetTagretControl(this);
 }
 
-void TForm1::FormMouseDown(TObject*, TMouseButton, TShiftState, int32_t, int32_t) { SetFocus(); }
+void TForm1::FormMouseDown(TObject*, TMouseButton, TShiftState, int32_t, int32_t) {
+  SetFocus();
+}
 
 void TForm1::Dispatch(TMessage& Message) {
   if (Message.Msg == CM_MOUSEWHEEL)
@@ -54,4 +55,6 @@ void TForm1::Dispatch(TMessage& Message) {
     TForm::Dispatch(Message);
 }
 
-void TForm1::CMMouseWheel(TMessage& Message) { TForm::Dispatch(Message); }
+void TForm1::CMMouseWheel(TMessage& Message) {
+  TForm::Dispatch(Message);
+}

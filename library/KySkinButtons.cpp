@@ -12,7 +12,8 @@ constexpr int32_t kGap = 2;  // between glyph and caption
 }  // namespace
 
 // Halves drop their remainder; every "greater" is strict.
-TKyGlyphPlacement KyLayoutGlyph(TRect C, int32_t GW, int32_t GH, int32_t TW, int32_t TH, TKyLayout Layout) {
+TKyGlyphPlacement KyLayoutGlyph(TRect C, int32_t GW, int32_t GH, int32_t TW, int32_t TH,
+                                TKyLayout Layout) {
   TRect R = C;
   TRect T;
   auto CentreVertical = [&] {
@@ -70,7 +71,8 @@ TKyGlyphPlacement KyLayoutGlyph(TRect C, int32_t GW, int32_t GH, int32_t TW, int
         R.Bottom = C.Bottom - TH - kGap;
       }
       CentreHorizontal();
-      T = TH > 0 ? TRect{C.Left, R.Top, C.Right, R.Top + TH + kGap} : TRect{C.Left, R.Top, C.Right, R.Top};
+      T = TH > 0 ? TRect{C.Left, R.Top, C.Right, R.Top + TH + kGap}
+                 : TRect{C.Left, R.Top, C.Right, R.Top};
       R.Top = T.Bottom;
       break;
     }
@@ -184,7 +186,8 @@ void TKySkinButton::PaintSkin() {
   TCanvas* Surface = Canvas();
   const TRect C{0, 0, Width(), Height()};
   if (ThemeServices()->ThemesEnabled())
-    ThemeServices()->DrawElement(Surface->Handle(), ThemeServices()->GetElementDetails(FaceState()), C);
+    ThemeServices()->DrawElement(Surface->Handle(), ThemeServices()->GetElementDetails(FaceState()),
+                                 C);
 
   TRect CaptionRect{2, 3, Width() - 3, Height() - 3};
   TGraphic* Graphic = FGlphy != nullptr ? FGlphy->Graphic() : nullptr;
@@ -232,7 +235,8 @@ void TKySkinButton::DrawGlyph(TGraphic* Graphic, const TRect& R) {
       const TColor Pixel = Bitmap->Canvas()->Pixel(X, Y);
       TColor Shade = Pixel;
       if (Pixel != Key) {
-        const int32_t Luma = ((Pixel & 0xFF) * 30 + ((Pixel >> 8) & 0xFF) * 59 + ((Pixel >> 16) & 0xFF) * 11) / 100;
+        const int32_t Luma =
+            ((Pixel & 0xFF) * 30 + ((Pixel >> 8) & 0xFF) * 59 + ((Pixel >> 16) & 0xFF) * 11) / 100;
         const int32_t Light = 128 + Luma / 2;
         Shade = RGB(Light, Light, Light);
         if (Shade == Key) Shade = RGB(Light - 1, Light - 1, Light - 1);

@@ -24,7 +24,8 @@ struct TKyGlyphPlacement {
 // The glyph and caption rectangles for client rectangle C, a glyph of GW x GH (already clamped
 // to the button) and a caption measuring TW x TH. Rectangles are not clamped to C: on a small
 // button they may reach beyond it, or be empty or inverted.
-TKyGlyphPlacement KyLayoutGlyph(TRect C, int32_t GW, int32_t GH, int32_t TW, int32_t TH, TKyLayout Layout);
+TKyGlyphPlacement KyLayoutGlyph(TRect C, int32_t GW, int32_t GH, int32_t TW, int32_t TH,
+                                TKyLayout Layout);
 
 // The face the theme draws: disabled wins; then hovered or focused shows pressed or hot;
 // otherwise normal, whatever the pressed flag says.
@@ -51,7 +52,9 @@ class TKySkinButton : public TKySkinControl {
 
   bool Hovered() const { return FInButtonArea; }
   bool Pressed() const { return FIsDown; }
-  TThemedButton FaceState() const { return KyButtonFace(Enabled(), FInButtonArea, FIsDown, Focused()); }
+  TThemedButton FaceState() const {
+    return KyButtonFace(Enabled(), FInButtonArea, FIsDown, Focused());
+  }
 
   void PaintSkin() override;
   void HandleKeyMessage(TMessage& Message) override;

@@ -5,7 +5,8 @@
 
 namespace {
 
-const Char* const kParentRuleMessage = u"Control's Parent must as same as ControlEngine's TagretControl";
+const Char* const kParentRuleMessage =
+    u"Control's Parent must as same as ControlEngine's TagretControl";
 
 HWND HostHandle(const TKyControlEngine* Engine) {
   TWinControl* Host = Engine != nullptr ? Engine->TagretControl() : nullptr;
@@ -141,9 +142,13 @@ void TKySkinControl::WMMouseWheel(TMessage& Message) {
   if (Message.Result == 0) MouseWheelHandler(Message);
 }
 
-void TKySkinControl::WMSetFocus(TMessage& Message) { DefaultHandler(Message); }
+void TKySkinControl::WMSetFocus(TMessage& Message) {
+  DefaultHandler(Message);
+}
 
-void TKySkinControl::WMKillFocus(TMessage& Message) { DefaultHandler(Message); }
+void TKySkinControl::WMKillFocus(TMessage& Message) {
+  DefaultHandler(Message);
+}
 
 void TKySkinControl::HandleKeyMessage(TMessage& Message) {
   TWMKey Key(Message);
@@ -199,7 +204,8 @@ bool TKySkinControl::DispatchKey(TWMKey& Message, bool (TWinControl::*FormStep)(
     if (Form->KeyPreview() && (Form->*FormStep)(Message)) return true;
     if (Form->Parent() != nullptr) {
       TCustomForm* Top = GetParentForm(Form, true);
-      if (Top != nullptr && Top != Form && Top->KeyPreview() && (Top->*FormStep)(Message)) return true;
+      if (Top != nullptr && Top != Form && Top->KeyPreview() && (Top->*FormStep)(Message))
+        return true;
     }
   }
   const TShiftState Shift = KeyDataToShiftState(Message.KeyData());
@@ -215,8 +221,8 @@ bool TKySkinControl::DispatchKey(TWMKey& Message, bool (TWinControl::*FormStep)(
 bool TKySkinControl::DispatchKeyPress(TWMKey& Message) {
   TCustomForm* Form = GetParentForm(this, true);
   TWinControl* Host = FControlEngine != nullptr ? FControlEngine->TagretControl() : nullptr;
-  if (Form != nullptr && Host != nullptr && static_cast<TControl*>(Host) != Form && Form->KeyPreview() &&
-      Host->DoKeyPress(Message))
+  if (Form != nullptr && Host != nullptr && static_cast<TControl*>(Host) != Form &&
+      Form->KeyPreview() && Host->DoKeyPress(Message))
     return true;
   if (ControlStyle().Contains(csNoStdEvents)) return false;
   Char Key = static_cast<Char>(Message.CharCode());
@@ -242,8 +248,8 @@ void TKySkinControl::TabToNextControl() {
 void TKySkinControl::ClickOnDialogChar(TMessage& Message) {
   const Word CharCode = TWMKey(Message).CharCode();
   const TCaption Text = Caption();
-  if ((IsAccel(CharCode, Text) || CharCode == VK_SPACE) && Enabled() && Visible() && Parent() != nullptr &&
-      Parent()->Showing()) {
+  if ((IsAccel(CharCode, Text) || CharCode == VK_SPACE) && Enabled() && Visible() &&
+      Parent() != nullptr && Parent()->Showing()) {
     // Click may run a modal loop or delete this control: only the message is touched after it.
     Click();
     Message.Result = 1;
@@ -262,7 +268,8 @@ TKyControlEngine::~TKyControlEngine() {
   Destroying();
   SetTagretControl(nullptr);
   // Controls that outlive the engine are detached rather than left pointing at it.
-  for (TKySkinControl* Control : FControls) Control->FControlEngine = nullptr;
+  for (TKySkinControl* Control : FControls)
+    Control->FControlEngine = nullptr;
   FControls.Clear();
   FActiveControl = nullptr;
 }

@@ -23,7 +23,9 @@ void TComponent::BeginDestruction() {
   DestroyComponents();
 }
 
-void TComponent::Destroying() { FComponentState.Include(csDestroying); }
+void TComponent::Destroying() {
+  FComponentState.Include(csDestroying);
+}
 
 void TComponent::InsertComponent(TComponent* AComponent) {
   if (AComponent->FOwner != nullptr) AComponent->FOwner->RemoveComponent(AComponent);

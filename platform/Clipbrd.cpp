@@ -3,7 +3,9 @@
 #include "platform/detail/WindowSystem.h"
 
 namespace {
-Backend* Current() { return WindowSystem::Instance().CurrentBackend(); }
+Backend* Current() {
+  return WindowSystem::Instance().CurrentBackend();
+}
 }  // namespace
 
 TClipboard* Clipboard() {
@@ -11,10 +13,18 @@ TClipboard* Clipboard() {
   return Instance;
 }
 
-void TClipboard::SetTextBuf(const Char* Buffer) { SetAsText(Buffer != nullptr ? String(Buffer) : String()); }
+void TClipboard::SetTextBuf(const Char* Buffer) {
+  SetAsText(Buffer != nullptr ? String(Buffer) : String());
+}
 
-void TClipboard::SetAsText(const String& Value) { Current()->SetClipboardText(StringToUtf8(Value)); }
+void TClipboard::SetAsText(const String& Value) {
+  Current()->SetClipboardText(StringToUtf8(Value));
+}
 
-String TClipboard::AsText() const { return Utf8ToString(Current()->ClipboardText()); }
+String TClipboard::AsText() const {
+  return Utf8ToString(Current()->ClipboardText());
+}
 
-bool TClipboard::HasText() const { return Current()->HasClipboardText(); }
+bool TClipboard::HasText() const {
+  return Current()->HasClipboardText();
+}

@@ -11,7 +11,9 @@ namespace {
 TControl* CaptureControl = nullptr;
 }  // namespace
 
-TControl* GetCaptureControl() { return CaptureControl; }
+TControl* GetCaptureControl() {
+  return CaptureControl;
+}
 
 void SetCaptureControl(TControl* Control) {
   if (CaptureControl == Control) return;
@@ -22,7 +24,8 @@ void SetCaptureControl(TControl* Control) {
 
 TCustomForm* GetParentForm(TControl* Control, bool TopForm) {
   if (Control == nullptr) return nullptr;
-  while ((TopForm || dynamic_cast<TCustomForm*>(Control) == nullptr) && Control->Parent() != nullptr)
+  while ((TopForm || dynamic_cast<TCustomForm*>(Control) == nullptr) &&
+         Control->Parent() != nullptr)
     Control = Control->Parent();
   return dynamic_cast<TCustomForm*>(Control);
 }
@@ -180,9 +183,13 @@ void TControl::Repaint() {
   Update();
 }
 
-void TControl::Update() { WindowSystem::Instance().PaintAll(); }
+void TControl::Update() {
+  WindowSystem::Instance().PaintAll();
+}
 
-bool TControl::IsShowing() const { return FVisible && FParent != nullptr && FParent->IsShowing(); }
+bool TControl::IsShowing() const {
+  return FVisible && FParent != nullptr && FParent->IsShowing();
+}
 
 TPoint TControl::ClientOrigin() const {
   if (FParent == nullptr) return {FLeft, FTop};
@@ -218,7 +225,9 @@ LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
   return Message.Result;
 }
 
-bool TControl::MouseCapture() const { return GetCaptureControl() == this; }
+bool TControl::MouseCapture() const {
+  return GetCaptureControl() == this;
+}
 
 void TControl::SetMouseCapture(bool Value) {
   if (Value)
@@ -351,7 +360,9 @@ void TControl::CMParentColorChanged(TMessage&) {
 
 // ---- TControlCanvas
 
-TControlCanvas::~TControlCanvas() { TControlCanvas::FreeHandle(); }
+TControlCanvas::~TControlCanvas() {
+  TControlCanvas::FreeHandle();
+}
 
 void TControlCanvas::SetControl(TControl* Value) {
   if (FControl == Value) return;
@@ -428,7 +439,8 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
   Destroying();
-  while (!FControls.empty()) delete FControls.back();
+  while (!FControls.empty())
+    delete FControls.back();
   BeginDestruction();
   TWinControl::DestroyHandle();
 }
@@ -449,11 +461,14 @@ void TWinControl::DestroyHandle() {
   WindowSystem::Instance().Unregister(Old);
 }
 
-void TWinControl::InsertControl(TControl* AControl) { FControls.push_back(AControl); }
+void TWinControl::InsertControl(TControl* AControl) {
+  FControls.push_back(AControl);
+}
 
 void TWinControl::RemoveControl(TControl* AControl) {
   std::erase(FControls, AControl);
-  if (WindowSystem::Instance().HoverControl() == AControl) WindowSystem::Instance().ForgetControl(AControl);
+  if (WindowSystem::Instance().HoverControl() == AControl)
+    WindowSystem::Instance().ForgetControl(AControl);
 }
 
 void TWinControl::SetChildOrder(TControl* Child, bool Front) {
@@ -475,7 +490,9 @@ TControl* TWinControl::ControlAtPos(TPoint P, bool AllowDisabled) const {
   return nullptr;
 }
 
-bool TWinControl::Focused() const { return FHandle != 0 && GetFocus() == FHandle; }
+bool TWinControl::Focused() const {
+  return FHandle != 0 && GetFocus() == FHandle;
+}
 
 bool TWinControl::CanFocus() const {
   for (const TControl* C = this; C != nullptr; C = C->Parent())
@@ -507,7 +524,8 @@ void TWinControl::UpdateUIState(Word CharCode) {
 
 bool TWinControl::DoKeyDown(TWMKey& Message) {
   TCustomForm* Form = GetParentForm(this, false);
-  if (Form != nullptr && Form != static_cast<TControl*>(this) && Form->KeyPreview() && Form->DoKeyDown(Message))
+  if (Form != nullptr && Form != static_cast<TControl*>(this) && Form->KeyPreview() &&
+      Form->DoKeyDown(Message))
     return true;
   if (!ControlStyle().Contains(csNoStdEvents)) {
     Word Key = Message.CharCode();
@@ -520,7 +538,8 @@ bool TWinControl::DoKeyDown(TWMKey& Message) {
 
 bool TWinControl::DoKeyUp(TWMKey& Message) {
   TCustomForm* Form = GetParentForm(this, false);
-  if (Form != nullptr && Form != static_cast<TControl*>(this) && Form->KeyPreview() && Form->DoKeyUp(Message))
+  if (Form != nullptr && Form != static_cast<TControl*>(this) && Form->KeyPreview() &&
+      Form->DoKeyUp(Message))
     return true;
   if (!ControlStyle().Contains(csNoStdEvents)) {
     Word Key = Message.CharCode();
@@ -533,7 +552,8 @@ bool TWinControl::DoKeyUp(TWMKey& Message) {
 
 bool TWinControl::DoKeyPress(TWMKey& Message) {
   TCustomForm* Form = GetParentForm(this, true);
-  if (Form != nullptr && Form != static_cast<TControl*>(this) && Form->KeyPreview() && Form->DoKeyPress(Message))
+  if (Form != nullptr && Form != static_cast<TControl*>(this) && Form->KeyPreview() &&
+      Form->DoKeyPress(Message))
     return true;
   if (!ControlStyle().Contains(csNoStdEvents)) {
     Char Key = static_cast<Char>(Message.CharCode());
@@ -562,11 +582,13 @@ void TWinControl::Invalidate() {
 
 void TWinControl::FontChanged() {
   TControl::FontChanged();
-  for (size_t I = 0; I < FControls.size(); ++I) FControls[I]->Perform(CM_PARENTFONTCHANGED, 0, 0);
+  for (size_t I = 0; I < FControls.size(); ++I)
+    FControls[I]->Perform(CM_PARENTFONTCHANGED, 0, 0);
 }
 
 void TWinControl::WndProc(TMessage& Message) {
-  if (Message.Msg >= WM_MOUSEMOVE && Message.Msg <= WM_MBUTTONDBLCLK && IsControlMouseMessage(Message))
+  if (Message.Msg >= WM_MOUSEMOVE && Message.Msg <= WM_MBUTTONDBLCLK &&
+      IsControlMouseMessage(Message))
     return;
   TControl::WndProc(Message);
 }

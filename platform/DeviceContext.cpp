@@ -137,8 +137,8 @@ int32_t DrawTextW(HDC DC, const Char* Text, int32_t Length, TRect& Rect, UINT Fo
   if (DC == nullptr || Text == nullptr) return 0;
   if (!DC->Font) DC->Font = AcquireFont(u"Tahoma", -11, {});
   FontResource& Font = *DC->Font;
-  std::u16string_view Source =
-      Length < 0 ? std::u16string_view(Text) : std::u16string_view(Text, static_cast<size_t>(Length));
+  std::u16string_view Source = Length < 0 ? std::u16string_view(Text)
+                                          : std::u16string_view(Text, static_cast<size_t>(Length));
 
   std::vector<std::u16string_view> Raw;
   if (Format & DT_SINGLELINE)
@@ -156,8 +156,9 @@ int32_t DrawTextW(HDC DC, const Char* Text, int32_t Length, TRect& Rect, UINT Fo
   std::vector<LaidOutLine> Lines;
   int32_t MaxWidth = 0;
   for (auto Line : Raw) {
-    const PreparedLine Prepared = (Format & DT_NOPREFIX) ? PreparedLine{String(Line), -1}
-                                                         : StripPrefixes(Line, Format & DT_HIDEPREFIX);
+    const PreparedLine Prepared = (Format & DT_NOPREFIX)
+                                      ? PreparedLine{String(Line), -1}
+                                      : StripPrefixes(Line, Format & DT_HIDEPREFIX);
     PangoLayout* Layout = CreateTextLayout(Font, Prepared.Text, Prepared.UnderlineIndex);
     int Width = 0, Height = 0;
     pango_layout_get_pixel_size(Layout, &Width, &Height);
@@ -167,7 +168,8 @@ int32_t DrawTextW(HDC DC, const Char* Text, int32_t Length, TRect& Rect, UINT Fo
   struct LayoutRelease {
     std::vector<LaidOutLine>& Lines;
     ~LayoutRelease() {
-      for (LaidOutLine& Line : Lines) g_object_unref(Line.Layout);
+      for (LaidOutLine& Line : Lines)
+        g_object_unref(Line.Layout);
     }
   } Release{Lines};
 
@@ -235,9 +237,11 @@ int32_t CountUnknownGlyphs(const TFont* Font, const String& Text) {
 
 // The source rectangle becomes a surface whose key-coloured pixels are fully transparent,
 // then is painted scaled with nearest-neighbour sampling, as a stretching blit does.
-bool TransparentBlt(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Height, HDC Source, int32_t SourceX,
-                    int32_t SourceY, int32_t SourceWidth, int32_t SourceHeight, TColor Transparent) {
-  if (Dest == nullptr || Source == nullptr || Width <= 0 || Height <= 0 || SourceWidth <= 0 || SourceHeight <= 0)
+bool TransparentBlt(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Height, HDC Source,
+                    int32_t SourceX, int32_t SourceY, int32_t SourceWidth, int32_t SourceHeight,
+                    TColor Transparent) {
+  if (Dest == nullptr || Source == nullptr || Width <= 0 || Height <= 0 || SourceWidth <= 0 ||
+      SourceHeight <= 0)
     return false;
   cairo_surface_t* From = Source->Surface;
   cairo_surface_flush(From);
@@ -247,7 +251,8 @@ bool TransparentBlt(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Heigh
   const unsigned char* FromData = cairo_image_surface_get_data(From);
   const TColor Key = ColorToRGB(Transparent);
   const uint32_t KeyPixel = ((Key & 0xFF) << 16) | (Key & 0xFF00) | ((Key >> 16) & 0xFF);
-  cairo_surface_t* Keyed = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, SourceWidth, SourceHeight);
+  cairo_surface_t* Keyed =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, SourceWidth, SourceHeight);
   cairo_surface_flush(Keyed);
   unsigned char* KeyedData = cairo_image_surface_get_data(Keyed);
   const int32_t KeyedStride = cairo_image_surface_get_stride(Keyed);
@@ -258,7 +263,8 @@ bool TransparentBlt(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Heigh
       const int32_t SX = SourceX + Column + Source->Origin.X;
       uint32_t Pixel = 0;  // outside the source: nothing to copy
       if (SX >= 0 && SY >= 0 && SX < FromWidth && SY < FromHeight) {
-        const uint32_t Value = reinterpret_cast<const uint32_t*>(FromData + SY * FromStride)[SX] & 0xFFFFFF;
+        const uint32_t Value =
+            reinterpret_cast<const uint32_t*>(FromData + SY * FromStride)[SX] & 0xFFFFFF;
         if (Value != KeyPixel) Pixel = 0xFF000000u | Value;
       }
       Out[Column] = Pixel;

@@ -33,7 +33,8 @@ TMessageForm::TMessageForm(TComponent* AOwner, const String& Text) : TForm(AOwne
   Measure.Canvas()->Font()->Assign(Font());
   TRect TextArea{0, 0, 0, 0};
   DrawTextW(Measure.Canvas()->Handle(), Shown.c_str(), -1, TextArea, DT_CALCRECT | DT_EXPANDTABS);
-  const int32_t ClientW = std::max({TextArea.Width() + 2 * kMargin, kButtonWidth + 2 * kMargin, kMinimumWidth});
+  const int32_t ClientW =
+      std::max({TextArea.Width() + 2 * kMargin, kButtonWidth + 2 * kMargin, kMinimumWidth});
   FLabel->SetBounds(kMargin, kMargin, TextArea.Width(), TextArea.Height());
 
   FButton = new TButton(this);

@@ -12,7 +12,9 @@
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig keeps its configuration and the patterns it matched for the life of the process,
 // behind pointers that LeakSanitizer cannot follow: they are not leaks of this program.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
 #endif
 
 namespace {
@@ -53,7 +55,9 @@ void WarnIfSubstituted(const std::string& Family) {
   }
 }
 
-int32_t PixelsFromPango(int Units) { return static_cast<int32_t>(std::lround(Units / double(PANGO_SCALE))); }
+int32_t PixelsFromPango(int Units) {
+  return static_cast<int32_t>(std::lround(Units / double(PANGO_SCALE)));
+}
 
 }  // namespace
 
@@ -90,10 +94,10 @@ std::shared_ptr<FontResource> AcquireFont(const String& Name, int32_t Height, TF
   WarnIfSubstituted(Family);
   Font->Description = pango_font_description_new();
   pango_font_description_set_family(Font->Description, Family.empty() ? "Sans" : Family.c_str());
-  pango_font_description_set_weight(Font->Description,
-                                    Style.Contains(fsBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-  pango_font_description_set_style(Font->Description,
-                                   Style.Contains(fsItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  pango_font_description_set_weight(
+      Font->Description, Style.Contains(fsBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(
+      Font->Description, Style.Contains(fsItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   Font->Underline = Style.Contains(fsUnderline);
   Font->StrikeOut = Style.Contains(fsStrikeOut);
 
@@ -103,8 +107,9 @@ std::shared_ptr<FontResource> AcquireFont(const String& Name, int32_t Height, TF
   pango_font_description_set_absolute_size(Font->Description, Pixels * PANGO_SCALE);
   PangoFontMetrics* Metrics = pango_context_get_metrics(Context, Font->Description, nullptr);
   if (Height > 0) {
-    const double Cell = (pango_font_metrics_get_ascent(Metrics) +
-                         pango_font_metrics_get_descent(Metrics)) / double(PANGO_SCALE);
+    const double Cell =
+        (pango_font_metrics_get_ascent(Metrics) + pango_font_metrics_get_descent(Metrics)) /
+        double(PANGO_SCALE);
     if (Cell > 0) {
       pango_font_metrics_unref(Metrics);
       pango_font_description_set_absolute_size(Font->Description,
@@ -127,14 +132,17 @@ PangoLayout* CreateTextLayout(const FontResource& Font, std::u16string_view Text
   const std::string Utf8 = StringToUtf8(Text);
   pango_layout_set_text(Layout, Utf8.data(), static_cast<int>(Utf8.size()));
   PangoAttrList* Attributes = pango_attr_list_new();
-  if (Font.Underline) pango_attr_list_insert(Attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+  if (Font.Underline)
+    pango_attr_list_insert(Attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
   if (Font.StrikeOut) pango_attr_list_insert(Attributes, pango_attr_strikethrough_new(TRUE));
   if (UnderlineIndex >= 0 && static_cast<size_t>(UnderlineIndex) < Text.size()) {
     const size_t Start = StringToUtf8(Text.substr(0, static_cast<size_t>(UnderlineIndex))).size();
     size_t Units = 1;
-    if (Text[static_cast<size_t>(UnderlineIndex)] >= 0xD800 && Text[static_cast<size_t>(UnderlineIndex)] <= 0xDBFF)
+    if (Text[static_cast<size_t>(UnderlineIndex)] >= 0xD800 &&
+        Text[static_cast<size_t>(UnderlineIndex)] <= 0xDBFF)
       Units = 2;
-    const size_t End = Start + StringToUtf8(Text.substr(static_cast<size_t>(UnderlineIndex), Units)).size();
+    const size_t End =
+        Start + StringToUtf8(Text.substr(static_cast<size_t>(UnderlineIndex), Units)).size();
     PangoAttribute* Underline = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
     Underline->start_index = static_cast<guint>(Start);
     Underline->end_index = static_cast<guint>(End);

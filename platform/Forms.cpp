@@ -15,7 +15,9 @@
 
 namespace {
 
-WindowSystem& System() { return WindowSystem::Instance(); }
+WindowSystem& System() {
+  return WindowSystem::Instance();
+}
 
 const std::thread::id MainThread = std::this_thread::get_id();
 
@@ -25,7 +27,8 @@ std::vector<std::function<void()>>& Finalizations() {
 }
 
 String ProgramName() {
-  return Utf8ToString(program_invocation_short_name != nullptr ? program_invocation_short_name : "");
+  return Utf8ToString(program_invocation_short_name != nullptr ? program_invocation_short_name
+                                                               : "");
 }
 
 }  // namespace
@@ -63,7 +66,8 @@ TCustomForm::~TCustomForm() {
   Destroying();
   std::erase(Screen->FForms, this);
   if (FModal) System().PopModal(Handle());
-  while (ControlCount() > 0) delete Controls(ControlCount() - 1);
+  while (ControlCount() > 0)
+    delete Controls(ControlCount() - 1);
   FCanvas.reset();
 }
 
@@ -71,7 +75,9 @@ void TCustomForm::AfterConstruction() {
   FireEvent(FOnCreate, this);
 }
 
-void TCustomForm::SetBorderStyle(TFormBorderStyle Value) { FBorderStyle = Value; }
+void TCustomForm::SetBorderStyle(TFormBorderStyle Value) {
+  FBorderStyle = Value;
+}
 
 bool TCustomForm::Active() const {
   TWinControl* Focused = nullptr;
@@ -95,7 +101,9 @@ void TCustomForm::CreateHandle() {
   System().CreateNative(Handle(), Params);
 }
 
-void TCustomForm::DestroyHandle() { TWinControl::DestroyHandle(); }
+void TCustomForm::DestroyHandle() {
+  TWinControl::DestroyHandle();
+}
 
 void TCustomForm::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
   const bool Resized = AWidth != Width() || AHeight != Height();
@@ -103,7 +111,8 @@ void TCustomForm::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
   TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
   if (!HandleAllocated()) return;
   if (Resized) {
-    if (WindowRecord* Record = System().Find(Handle())) System().ResizeBackBuffer(*Record, AWidth, AHeight);
+    if (WindowRecord* Record = System().Find(Handle()))
+      System().ResizeBackBuffer(*Record, AWidth, AHeight);
     System().CurrentBackend()->SetClientSize(Handle(), AWidth, AHeight);
   }
   if (Moved) System().CurrentBackend()->MoveWindow(Handle(), {ALeft, ATop});
@@ -114,7 +123,9 @@ TPoint TCustomForm::ClientOrigin() const {
   return System().CurrentBackend()->ClientOrigin(const_cast<TCustomForm*>(this)->Handle());
 }
 
-bool TCustomForm::IsShowing() const { return Visible() && HandleAllocated(); }
+bool TCustomForm::IsShowing() const {
+  return Visible() && HandleAllocated();
+}
 
 void TCustomForm::Show() {
   SetVisible(true);
@@ -124,7 +135,8 @@ void TCustomForm::Show() {
 void TCustomForm::SetFocus() {
   if (!CanFocus()) throw Exception(u"Cannot focus a disabled or invisible window");
   System().CurrentBackend()->ActivateWindow(Handle());
-  TWinControl* Target = FActiveControl != nullptr && FActiveControl->CanFocus() ? FActiveControl : this;
+  TWinControl* Target =
+      FActiveControl != nullptr && FActiveControl->CanFocus() ? FActiveControl : this;
   System().SetFocus(Target->Handle());
 }
 
@@ -154,7 +166,8 @@ TModalResult TCustomForm::ShowModal() {
   FModal = false;
   Hide();
   if (PreviousFocus != 0 && IsWindow(PreviousFocus)) {
-    if (WindowRecord* Record = System().Find(PreviousFocus); Record != nullptr && Record->Control->CanFocus()) {
+    if (WindowRecord* Record = System().Find(PreviousFocus);
+        Record != nullptr && Record->Control->CanFocus()) {
       System().CurrentBackend()->ActivateWindow(PreviousFocus);
       System().SetFocus(PreviousFocus);
     }
@@ -179,14 +192,18 @@ void TCustomForm::CMDialogKey(TMessage& Message) {
   if (Key == VK_TAB || (Key >= VK_LEFT && Key <= VK_DOWN)) {
     std::vector<TWinControl*> Candidates;
     for (int32_t I = 0; I < ControlCount(); ++I)
-      if (auto* Child = dynamic_cast<TWinControl*>(Controls(I)); Child != nullptr && Child->CanFocus())
+      if (auto* Child = dynamic_cast<TWinControl*>(Controls(I));
+          Child != nullptr && Child->CanFocus())
         Candidates.push_back(Child);
     if (Candidates.empty()) return;
-    const bool Forward = !(Key == VK_LEFT || Key == VK_UP || (Key == VK_TAB && GetKeyState(VK_SHIFT) < 0));
+    const bool Forward =
+        !(Key == VK_LEFT || Key == VK_UP || (Key == VK_TAB && GetKeyState(VK_SHIFT) < 0));
     auto Current = std::find(Candidates.begin(), Candidates.end(), FActiveControl);
-    size_t Index = Current == Candidates.end() ? 0 : static_cast<size_t>(Current - Candidates.begin());
+    size_t Index =
+        Current == Candidates.end() ? 0 : static_cast<size_t>(Current - Candidates.begin());
     if (Current != Candidates.end())
-      Index = Forward ? (Index + 1) % Candidates.size() : (Index + Candidates.size() - 1) % Candidates.size();
+      Index = Forward ? (Index + 1) % Candidates.size()
+                      : (Index + Candidates.size() - 1) % Candidates.size();
     FActiveControl = Candidates[Index];
     FActiveControl->SetFocus();
     Message.Result = 1;
@@ -242,7 +259,8 @@ void TApplication::Initialize() {
     std::string WhyNot;
     Backend* Chosen = CreateSdlBackend(WhyNot);
     if (Chosen == nullptr) {
-      std::fprintf(stderr, "No display is reachable (%s); running without a window.\n", WhyNot.c_str());
+      std::fprintf(stderr, "No display is reachable (%s); running without a window.\n",
+                   WhyNot.c_str());
       Chosen = CreateHeadlessBackend(true);
     }
     System().SetBackend(Chosen);
@@ -266,7 +284,8 @@ void TApplication::Run() {
     }
     FTerminated = true;
   }
-  while (!FTerminated) HandleMessage();
+  while (!FTerminated)
+    HandleMessage();
   RunUnitFinalizations();
   DestroyComponents();
   FMainForm = nullptr;
@@ -277,7 +296,9 @@ void TApplication::Terminate() {
   System().WakeUp();
 }
 
-void TApplication::ProcessMessages() { System().ProcessUntilIdle(); }
+void TApplication::ProcessMessages() {
+  System().ProcessUntilIdle();
+}
 
 void TApplication::HandleMessage() {
   Backend* Current = System().CurrentBackend();
@@ -347,12 +368,18 @@ void TApplication::DeliverReports() {
   }
 }
 
-void TApplication::ShowException(const Exception& E) { ShowMessage(E.Message()); }
+void TApplication::ShowException(const Exception& E) {
+  ShowMessage(E.Message());
+}
 
 // ---- TScreen
 
-int32_t TScreen::Width() const { return System().CurrentBackend()->DesktopRect().Width(); }
-int32_t TScreen::Height() const { return System().CurrentBackend()->DesktopRect().Height(); }
+int32_t TScreen::Width() const {
+  return System().CurrentBackend()->DesktopRect().Width();
+}
+int32_t TScreen::Height() const {
+  return System().CurrentBackend()->DesktopRect().Height();
+}
 
 TCustomForm* TScreen::ActiveForm() const {
   for (TCustomForm* Form : FForms)

@@ -42,7 +42,8 @@ TSize GetTextExtent(HDC DC, std::u16string_view Text);
 // Copies the source rectangle onto the destination rectangle, scaled to its size, leaving the
 // destination unchanged where the source pixel has the colour Transparent. Fails (false,
 // nothing drawn) for a missing context or a width or height that is not positive.
-bool TransparentBlt(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Height, HDC Source, int32_t SourceX,
-                    int32_t SourceY, int32_t SourceWidth, int32_t SourceHeight, TColor Transparent);
+bool TransparentBlt(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Height, HDC Source,
+                    int32_t SourceX, int32_t SourceY, int32_t SourceWidth, int32_t SourceHeight,
+                    TColor Transparent);
 // How many characters of Text the font (with fontconfig's fallbacks) has no glyph for.
 int32_t CountUnknownGlyphs(const TFont* Font, const String& Text);

@@ -45,8 +45,7 @@ TColor ColorToRGB(TColor Color) {
 
 // ---- TFont
 
-TFont::TFont()
-    : FName(u"Tahoma"), FHeight(-11), FColor(clWindowText), FCharset(DEFAULT_CHARSET) {}
+TFont::TFont() : FName(u"Tahoma"), FHeight(-11), FColor(clWindowText), FCharset(DEFAULT_CHARSET) {}
 TFont::~TFont() = default;
 
 void TFont::Changed() {
@@ -213,7 +212,9 @@ void TCanvas::MoveTo(int32_t X, int32_t Y) {
   if (DC != nullptr) DC->PenPos = {X, Y};
 }
 
-TPoint TCanvas::PenPos() const { return FHandle != nullptr ? FHandle->PenPos : TPoint{}; }
+TPoint TCanvas::PenPos() const {
+  return FHandle != nullptr ? FHandle->PenPos : TPoint{};
+}
 
 // Lines one pixel wide, end point excluded, by Bresenham's rule for slanted lines.
 void TCanvas::LineTo(int32_t X, int32_t Y) {
@@ -310,7 +311,9 @@ void TCanvas::StretchDraw(const TRect& Rect, TGraphic* Graphic) {
   Graphic->Draw(this, Rect);
 }
 
-TRect TCanvas::ClipRect() { return GetClipBox(Handle()); }
+TRect TCanvas::ClipRect() {
+  return GetClipBox(Handle());
+}
 
 TColor TCanvas::Pixel(int32_t X, int32_t Y) {
   HDC DC = Handle();
@@ -403,8 +406,8 @@ TColor TBitmap::TransparentColor() {
 void TBitmap::Draw(TCanvas* ACanvas, const TRect& Rect) {
   if (FSurface == nullptr) return;
   if (FTransparent) {
-    TransparentBlt(ACanvas->Handle(), Rect.Left, Rect.Top, Rect.Width(), Rect.Height(), Canvas()->Handle(), 0,
-                   0, FWidth, FHeight, TransparentColor());
+    TransparentBlt(ACanvas->Handle(), Rect.Left, Rect.Top, Rect.Width(), Rect.Height(),
+                   Canvas()->Handle(), 0, 0, FWidth, FHeight, TransparentColor());
     return;
   }
   ACanvas->CopyRect(Rect, Canvas(), {0, 0, FWidth, FHeight});

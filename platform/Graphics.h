@@ -52,7 +52,9 @@ inline constexpr TColor clInfoBk = clSystemColor | 24;
 
 // The RGB value (0x00BBGGRR) of a colour; system colours come from a fixed palette.
 TColor ColorToRGB(TColor Color);
-inline constexpr TColor RGB(int R, int G, int B) { return R | (G << 8) | (B << 16); }
+inline constexpr TColor RGB(int R, int G, int B) {
+  return R | (G << 8) | (B << 16);
+}
 
 enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = TSet<TFontStyle>;

@@ -14,7 +14,9 @@ namespace {
 std::array<bool, 256> KeyDown{};
 std::array<bool, 256> KeyToggled{};
 
-WindowSystem& System() { return WindowSystem::Instance(); }
+WindowSystem& System() {
+  return WindowSystem::Instance();
+}
 
 TWinControl* ControlOf(HWND Window) {
   WindowRecord* Record = System().Find(Window);
@@ -51,7 +53,9 @@ void TrackHover(TWinControl* Form, TPoint Client) {
   }
 }
 
-bool AcceptsMouse(HWND Window) { return System().AcceptsInput(Window) && ControlOf(Window) != nullptr; }
+bool AcceptsMouse(HWND Window) {
+  return System().AcceptsInput(Window) && ControlOf(Window) != nullptr;
+}
 
 int32_t MakeKeyData(Word VirtualKey, uint32_t ScanCode, bool Extended, bool Down, bool Repeat) {
   int32_t Data = 1 | static_cast<int32_t>((ScanCode & 0xFF) << 16);
@@ -99,8 +103,12 @@ void SetKeyState(Word VirtualKey, bool Down) {
 
 namespace Input {
 
-bool IsKeyDown(Word VirtualKey) { return VirtualKey < 256 && KeyDown[VirtualKey]; }
-bool IsKeyToggled(Word VirtualKey) { return VirtualKey < 256 && KeyToggled[VirtualKey]; }
+bool IsKeyDown(Word VirtualKey) {
+  return VirtualKey < 256 && KeyDown[VirtualKey];
+}
+bool IsKeyToggled(Word VirtualKey) {
+  return VirtualKey < 256 && KeyToggled[VirtualKey];
+}
 void ResetKeyStates() {
   const bool Buttons[3] = {KeyDown[VK_LBUTTON], KeyDown[VK_RBUTTON], KeyDown[VK_MBUTTON]};
   KeyDown.fill(false);
@@ -154,7 +162,8 @@ void MouseLeave(HWND Window) {
     if (Old == nullptr) return;
     TWinControl* Form = ControlOf(Window);
     bool Inside = false;
-    for (TControl* C = Old; C != nullptr; C = C->Parent()) Inside = Inside || C == Form;
+    for (TControl* C = Old; C != nullptr; C = C->Parent())
+      Inside = Inside || C == Form;
     if (!Inside) return;
     System().SetHoverControl(nullptr);
     Old->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(Old));
@@ -204,10 +213,12 @@ void Key(Word VirtualKey, uint32_t ScanCode, bool Extended, bool Down, bool Repe
 void Text(const String& Typed) {
   System().QueueInput([=] {
     // With Ctrl or the left Alt key held the key itself produced what it means.
-    if ((KeyDown[VK_CONTROL] && !KeyDown[VK_MENU]) || (KeyDown[VK_LMENU] && !KeyDown[VK_CONTROL])) return;
+    if ((KeyDown[VK_CONTROL] && !KeyDown[VK_MENU]) || (KeyDown[VK_LMENU] && !KeyDown[VK_CONTROL]))
+      return;
     const HWND Window = GetFocus();
     const int32_t KeyData = 1;
-    for (Char Unit : Typed) DeliverCharacter(Window, Unit, KeyData);
+    for (Char Unit : Typed)
+      DeliverCharacter(Window, Unit, KeyData);
   });
 }
 
@@ -225,7 +236,8 @@ void WindowFocus(HWND Window, bool Gained) {
       }
       if (GetFocus() == Control->Handle()) return;
       auto* Form = dynamic_cast<TCustomForm*>(Control);
-      TWinControl* Target = Form != nullptr && Form->ActiveControl() != nullptr ? Form->ActiveControl() : Control;
+      TWinControl* Target =
+          Form != nullptr && Form->ActiveControl() != nullptr ? Form->ActiveControl() : Control;
       System().SetFocus(Target->Handle());
     } else {
       ResetKeyStates();
@@ -240,7 +252,8 @@ void WindowFocus(HWND Window, bool Gained) {
 
 void WindowClose(HWND Window) {
   System().QueueInput([=] {
-    if (TWinControl* Control = ControlOf(Window); Control != nullptr && System().AcceptsInput(Window))
+    if (TWinControl* Control = ControlOf(Window);
+        Control != nullptr && System().AcceptsInput(Window))
       Control->Perform(WM_CLOSE, 0, 0);
   });
 }

@@ -14,8 +14,12 @@ struct TMessage {
 
 using TWndMethod = std::function<void(TMessage& Message)>;
 
-inline constexpr Word LoWord(uintptr_t Value) { return static_cast<Word>(Value & 0xFFFF); }
-inline constexpr Word HiWord(uintptr_t Value) { return static_cast<Word>((Value >> 16) & 0xFFFF); }
+inline constexpr Word LoWord(uintptr_t Value) {
+  return static_cast<Word>(Value & 0xFFFF);
+}
+inline constexpr Word HiWord(uintptr_t Value) {
+  return static_cast<Word>((Value >> 16) & 0xFFFF);
+}
 inline constexpr LPARAM MakeLParam(int32_t Low, int32_t High) {
   return static_cast<LPARAM>(static_cast<int32_t>((static_cast<uint32_t>(High) << 16) |
                                                   (static_cast<uint32_t>(Low) & 0xFFFF)));
@@ -192,8 +196,12 @@ class TWMMouse : public TMessageView {
  public:
   using TMessageView::TMessageView;
   Word Keys() const { return LoWord(FMessage.WParam); }
-  int16_t XPos() const { return static_cast<int16_t>(LoWord(static_cast<uintptr_t>(FMessage.LParam))); }
-  int16_t YPos() const { return static_cast<int16_t>(HiWord(static_cast<uintptr_t>(FMessage.LParam))); }
+  int16_t XPos() const {
+    return static_cast<int16_t>(LoWord(static_cast<uintptr_t>(FMessage.LParam)));
+  }
+  int16_t YPos() const {
+    return static_cast<int16_t>(HiWord(static_cast<uintptr_t>(FMessage.LParam)));
+  }
   TPoint Pos() const { return {XPos(), YPos()}; }
   void SetPos(TPoint P) { FMessage.LParam = MakeLParam(P.X, P.Y); }
 };
@@ -208,8 +216,12 @@ class TWMMouseWheel : public TMessageView {
   Word Keys() const { return LoWord(FMessage.WParam); }
   void SetKeys(Word Value) { FMessage.WParam = MakeWParam(Value, HiWord(FMessage.WParam)); }
   int16_t WheelDelta() const { return static_cast<int16_t>(HiWord(FMessage.WParam)); }
-  int16_t XPos() const { return static_cast<int16_t>(LoWord(static_cast<uintptr_t>(FMessage.LParam))); }
-  int16_t YPos() const { return static_cast<int16_t>(HiWord(static_cast<uintptr_t>(FMessage.LParam))); }
+  int16_t XPos() const {
+    return static_cast<int16_t>(LoWord(static_cast<uintptr_t>(FMessage.LParam)));
+  }
+  int16_t YPos() const {
+    return static_cast<int16_t>(HiWord(static_cast<uintptr_t>(FMessage.LParam)));
+  }
   TPoint Pos() const { return {XPos(), YPos()}; }
   void SetPos(TPoint P) { FMessage.LParam = MakeLParam(P.X, P.Y); }
 };

@@ -37,7 +37,8 @@ bool HasExtension(const std::string& Path, const char* Extension) {
   const size_t Length = std::char_traits<char>::length(Extension);
   if (Path.size() < Length) return false;
   for (size_t I = 0; I < Length; ++I)
-    if (std::tolower(static_cast<unsigned char>(Path[Path.size() - Length + I])) != Extension[I]) return false;
+    if (std::tolower(static_cast<unsigned char>(Path[Path.size() - Length + I])) != Extension[I])
+      return false;
   return true;
 }
 
@@ -74,7 +75,9 @@ void TImageGraphic::Draw(TCanvas* ACanvas, const TRect& Rect) {
 TPicture::TPicture() = default;
 TPicture::~TPicture() = default;
 
-void TPicture::SetGraphic(TGraphic* Value) { FGraphic.reset(Value); }
+void TPicture::SetGraphic(TGraphic* Value) {
+  FGraphic.reset(Value);
+}
 
 TBitmap* TPicture::Bitmap() {
   auto* Existing = dynamic_cast<TBitmap*>(FGraphic.get());

@@ -39,7 +39,8 @@ class TPicture : public TObject {
   TGraphic* Graphic() const { return FGraphic.get(); }
   // Takes ownership of Value (null empties the picture).
   void SetGraphic(TGraphic* Value);
-  TBitmap* Bitmap();  // the graphic as a bitmap, made one (empty) when the picture holds another kind
+  TBitmap*
+  Bitmap();  // the graphic as a bitmap, made one (empty) when the picture holds another kind
   int32_t Width() const { return FGraphic ? FGraphic->Width() : 0; }
   int32_t Height() const { return FGraphic ? FGraphic->Height() : 0; }
 

@@ -53,7 +53,9 @@ struct TRect {
   friend bool operator==(const TRect&, const TRect&) = default;
 };
 
-inline TPoint Point(int32_t X, int32_t Y) { return {X, Y}; }
+inline TPoint Point(int32_t X, int32_t Y) {
+  return {X, Y};
+}
 inline TRect Rect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
   return {Left, Top, Right, Bottom};
 }
@@ -97,7 +99,8 @@ class TSet {
  public:
   constexpr TSet() = default;
   constexpr TSet(std::initializer_list<E> Items) {
-    for (E Item : Items) Include(Item);
+    for (E Item : Items)
+      Include(Item);
   }
   constexpr bool Contains(E Item) const { return (FBits >> static_cast<unsigned>(Item)) & 1u; }
   constexpr TSet& Include(E Item) {

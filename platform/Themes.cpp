@@ -22,7 +22,8 @@ TThemedElementDetails TThemeServices::GetElementDetails(TThemedButton Detail) co
 
 // The platform's own flat push-button face: a one-pixel border around a fill, with a lighter
 // upper half; each state has its own colours.
-void TThemeServices::DrawElement(HDC DC, const TThemedElementDetails& Details, const TRect& R) const {
+void TThemeServices::DrawElement(HDC DC, const TThemedElementDetails& Details,
+                                 const TRect& R) const {
   if (DC == nullptr || R.IsEmpty() || Details.Element != teButton || Details.Part != 1) return;
   struct Face {
     TColor Border, Upper, Lower;
@@ -40,5 +41,6 @@ void TThemeServices::DrawElement(HDC DC, const TThemedElementDetails& Details, c
   FillRectColor(DC, {R.Left, R.Top, R.Right, Middle}, F.Upper);
   FillRectColor(DC, {R.Left, Middle, R.Right, R.Bottom}, F.Lower);
   FrameRectColor(DC, R, F.Border);
-  if (Details.State == 5) FrameRectColor(DC, {R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1}, F.Border);
+  if (Details.State == 5)
+    FrameRectColor(DC, {R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1}, F.Border);
 }

@@ -3,7 +3,9 @@
 #include "platform/detail/WindowSystem.h"
 
 namespace {
-WindowSystem& System() { return WindowSystem::Instance(); }
+WindowSystem& System() {
+  return WindowSystem::Instance();
+}
 }  // namespace
 
 bool PostMessageW(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
@@ -15,13 +17,21 @@ LRESULT SendMessageW(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
   return System().Send(Window, Message);
 }
 
-LRESULT DefWindowProcW(HWND, UINT, WPARAM, LPARAM) { return 0; }
+LRESULT DefWindowProcW(HWND, UINT, WPARAM, LPARAM) {
+  return 0;
+}
 
-HWND AllocateHWnd(TWndMethod Method) { return System().RegisterHidden(std::move(Method)); }
+HWND AllocateHWnd(TWndMethod Method) {
+  return System().RegisterHidden(std::move(Method));
+}
 
-void DeallocateHWnd(HWND Window) { System().Unregister(Window); }
+void DeallocateHWnd(HWND Window) {
+  System().Unregister(Window);
+}
 
-bool IsWindow(HWND Window) { return System().Exists(Window); }
+bool IsWindow(HWND Window) {
+  return System().Exists(Window);
+}
 
 bool InvalidateRect(HWND Window, const TRect* Rect, bool) {
   if (!System().Exists(Window)) return false;
@@ -54,7 +64,9 @@ int16_t GetKeyState(int VirtualKey) {
   return State;
 }
 
-HWND GetFocus() { return System().Focus(); }
+HWND GetFocus() {
+  return System().Focus();
+}
 
 TShiftState KeyDataToShiftState(int32_t KeyData) {
   TShiftState Shift;

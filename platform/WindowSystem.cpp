@@ -14,7 +14,9 @@ WindowSystem& WindowSystem::Instance() {
   return *System;
 }
 
-WindowSystem::WindowSystem() { FWakeDescriptor = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+WindowSystem::WindowSystem() {
+  FWakeDescriptor = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
 
 Backend* WindowSystem::CurrentBackend() {
   if (FBackend == nullptr) FBackend = CreateHeadlessBackend(false);
@@ -151,7 +153,8 @@ bool WindowSystem::DeliverOne() {
 void WindowSystem::DeliverMessage(HWND Window, TMessage& Message) {
   WindowRecord* Record = Find(Window);
   if (Record == nullptr) return;  // the window went away after the post
-  TObject* Sender = Record->Control != nullptr ? static_cast<TObject*>(Record->Control) : Application;
+  TObject* Sender =
+      Record->Control != nullptr ? static_cast<TObject*>(Record->Control) : Application;
   try {
     if (Record->Control != nullptr) {
       Record->Control->WindowProc(Message);
@@ -180,7 +183,8 @@ void WindowSystem::ProcessUntilIdle() {
   for (;;) {
     CurrentBackend()->PumpEvents();
     bool Delivered = false;
-    while (DeliverOne()) Delivered = true;
+    while (DeliverOne())
+      Delivered = true;
     PaintAll();
     if (!Delivered && PendingCount() == 0) return;
   }
@@ -206,7 +210,8 @@ void WindowSystem::Invalidate(HWND Window, const TRect* Rect) {
   if (Record == nullptr || Record->Invalid == nullptr || Record->BackBuffer == nullptr) return;
   const int32_t Width = cairo_image_surface_get_width(Record->BackBuffer);
   const int32_t Height = cairo_image_surface_get_height(Record->BackBuffer);
-  TRect Area = Rect != nullptr ? IntersectRects(*Rect, {0, 0, Width, Height}) : TRect{0, 0, Width, Height};
+  TRect Area =
+      Rect != nullptr ? IntersectRects(*Rect, {0, 0, Width, Height}) : TRect{0, 0, Width, Height};
   if (Area.IsEmpty()) return;
   const cairo_rectangle_int_t Part{Area.Left, Area.Top, Area.Width(), Area.Height()};
   cairo_region_union_rectangle(Record->Invalid, &Part);
@@ -215,11 +220,13 @@ void WindowSystem::Invalidate(HWND Window, const TRect* Rect) {
 void WindowSystem::PaintAll() {
   std::vector<HWND> Dirty;
   for (auto& [Handle, Record] : FWindows)
-    if (Record.Control != nullptr && Record.Invalid != nullptr && !cairo_region_is_empty(Record.Invalid))
+    if (Record.Control != nullptr && Record.Invalid != nullptr &&
+        !cairo_region_is_empty(Record.Invalid))
       Dirty.push_back(Handle);
   for (HWND Handle : Dirty) {
     WindowRecord* Record = Find(Handle);
-    if (Record == nullptr || Record->BackBuffer == nullptr || !Record->Control->IsShowing()) continue;
+    if (Record == nullptr || Record->BackBuffer == nullptr || !Record->Control->IsShowing())
+      continue;
     cairo_region_t* Region = Record->Invalid;
     Record->Invalid = cairo_region_create();
     TWinControl* Control = Record->Control;

@@ -39,7 +39,8 @@ class Backend {
   // Asks the desktop to give the window the keyboard focus.
   virtual void ActivateWindow(HWND Window) = 0;
   // Copies the rectangles of the back buffer to the screen.
-  virtual void Present(HWND Window, cairo_surface_t* BackBuffer, const std::vector<TRect>& Rects) = 0;
+  virtual void Present(HWND Window, cairo_surface_t* BackBuffer,
+                       const std::vector<TRect>& Rects) = 0;
 
   virtual TRect DesktopRect() = 0;
   virtual TPoint CursorPos() = 0;

@@ -11,10 +11,10 @@
 struct FontResource;
 
 struct DeviceContext {
-  cairo_surface_t* Surface = nullptr;  // referenced for the life of the context
-  cairo_t* Cr = nullptr;               // translated by Origin and clipped once, at creation
-  TPoint Origin;                       // device position of logical (0, 0)
-  TRect ClipBox;                       // device coordinates
+  cairo_surface_t* Surface = nullptr;    // referenced for the life of the context
+  cairo_t* Cr = nullptr;                 // translated by Origin and clipped once, at creation
+  TPoint Origin;                         // device position of logical (0, 0)
+  TRect ClipBox;                         // device coordinates
   cairo_region_t* ClipRegion = nullptr;  // device coordinates; owned
   std::shared_ptr<FontResource> Font;
   TColor TextColor = clBlack;

@@ -32,7 +32,8 @@ TEST(Gallery, ShowsEveryFaceAtOnce) {
     Borders[I] = Headless::Pixel(&Gallery, B.Left, B.Top + 12);
   }
   for (int I = 0; I < 4; ++I)
-    for (int J = I + 1; J < 4; ++J) EXPECT_NE(Borders[I], Borders[J]) << I << " " << J;
+    for (int J = I + 1; J < 4; ++J)
+      EXPECT_NE(Borders[I], Borders[J]) << I << " " << J;
   // The disabled row shows its glyphs greyed, not in colour.
   const TRect Disabled = Gallery.LayoutButtons[1][2]->BoundsRect();
   int Green = 0, Grey = 0;
@@ -40,8 +41,8 @@ TEST(Gallery, ShowsEveryFaceAtOnce) {
     for (int X = Disabled.Left; X < Disabled.Right; ++X) {
       const TColor P = Headless::Pixel(&Gallery, X, Y);
       Green += P == RGB(30, 150, 60);
-      Grey += (P & 0xFF) == ((P >> 8) & 0xFF) && (P & 0xFF) == ((P >> 16) & 0xFF) && (P & 0xFF) > 140 &&
-              (P & 0xFF) < 200;
+      Grey += (P & 0xFF) == ((P >> 8) & 0xFF) && (P & 0xFF) == ((P >> 16) & 0xFF) &&
+              (P & 0xFF) > 140 && (P & 0xFF) < 200;
     }
   EXPECT_EQ(Green, 0);
   EXPECT_GT(Grey, 20);

@@ -41,7 +41,8 @@ TEST_F(DemoFormTest, LabelsSitWhereTheFormPutsThemAndHaveEveryGlyph) {
   EXPECT_EQ(CountUnknownGlyphs(Form->Font(), Form->Label2->Caption()), 0);
   int Dark = 0;
   for (int Y = 16; Y < 29; ++Y)
-    for (int X = 24; X < 72; ++X) Dark += (ColorToRGB(Headless::Pixel(Form, X, Y)) & 0xFF) < 128;
+    for (int X = 24; X < 72; ++X)
+      Dark += (ColorToRGB(Headless::Pixel(Form, X, Y)) & 0xFF) < 128;
   EXPECT_GT(Dark, 20) << "the first label's text is drawn";
 }
 

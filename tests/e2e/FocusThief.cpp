@@ -18,12 +18,9 @@ namespace {
 
 const char* ButtonName(TMouseButton Button) {
   switch (Button) {
-    case mbLeft:
-      return "left";
-    case mbRight:
-      return "right";
-    default:
-      return "middle";
+    case mbLeft: return "left";
+    case mbRight: return "right";
+    default: return "middle";
   }
 }
 

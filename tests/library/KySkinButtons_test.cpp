@@ -51,7 +51,8 @@ TEST(ButtonLayout, WorkedLayoutsOfASixteenPixelGlyph) {
   };
   for (const LayoutRow& Row : Rows) {
     SCOPED_TRACE(Row.Name);
-    const TKyGlyphPlacement Place = KyLayoutGlyph({0, 0, Row.Width, Row.Height}, 16, 16, Row.TW, Row.TH, Row.Layout);
+    const TKyGlyphPlacement Place =
+        KyLayoutGlyph({0, 0, Row.Width, Row.Height}, 16, 16, Row.TW, Row.TH, Row.Layout);
     EXPECT_EQ(Place.Glyph, Row.Glyph);
     EXPECT_EQ(Place.Caption, Row.Caption);
   }
@@ -63,16 +64,20 @@ TEST(ButtonFace, DisabledWinsThenHoverOrFocusThenNormal) {
     TThemedButton Face;
   };
   const Row Rows[] = {
-      {false, true, true, true, tbPushButtonDisabled}, {true, false, false, false, tbPushButtonNormal},
-      {true, false, true, false, tbPushButtonNormal},  {true, true, false, false, tbPushButtonHot},
-      {true, false, false, true, tbPushButtonHot},     {true, true, true, false, tbPushButtonPressed},
+      {false, true, true, true, tbPushButtonDisabled},
+      {true, false, false, false, tbPushButtonNormal},
+      {true, false, true, false, tbPushButtonNormal},
+      {true, true, false, false, tbPushButtonHot},
+      {true, false, false, true, tbPushButtonHot},
+      {true, true, true, false, tbPushButtonPressed},
       {true, false, true, true, tbPushButtonPressed},
   };
   for (const Row& R : Rows) {
     SCOPED_TRACE(testing::Message() << R.Enabled << R.Hovered << R.Pressed << R.Focused);
     EXPECT_EQ(KyButtonFace(R.Enabled, R.Hovered, R.Pressed, R.Focused), R.Face);
   }
-  EXPECT_EQ(ThemeServices()->GetElementDetails(tbPushButtonHot), (TThemedElementDetails{teButton, 1, 2}));
+  EXPECT_EQ(ThemeServices()->GetElementDetails(tbPushButtonHot),
+            (TThemedElementDetails{teButton, 1, 2}));
 }
 
 TEST(SkinCommon, TransparentCopyScalesAndKeysOut) {
@@ -88,12 +93,17 @@ TEST(SkinCommon, TransparentCopyScalesAndKeysOut) {
   Dest.Canvas()->FillRect({0, 0, 6, 6});
   TransparentCopy(Dest.Canvas(), Source.Canvas(), {1, 1, 5, 5}, {0, 0, 2, 2}, clFuchsia);
   const std::vector<std::vector<TColor>> Expected = {
-      {clWhite, clWhite, clWhite, clWhite, clWhite, clWhite}, {clWhite, clBlue, clBlue, clWhite, clWhite, clWhite},
-      {clWhite, clBlue, clBlue, clWhite, clWhite, clWhite},   {clWhite, clWhite, clWhite, clLime, clLime, clWhite},
-      {clWhite, clWhite, clWhite, clLime, clLime, clWhite},   {clWhite, clWhite, clWhite, clWhite, clWhite, clWhite}};
+      {clWhite, clWhite, clWhite, clWhite, clWhite, clWhite},
+      {clWhite, clBlue, clBlue, clWhite, clWhite, clWhite},
+      {clWhite, clBlue, clBlue, clWhite, clWhite, clWhite},
+      {clWhite, clWhite, clWhite, clLime, clLime, clWhite},
+      {clWhite, clWhite, clWhite, clLime, clLime, clWhite},
+      {clWhite, clWhite, clWhite, clWhite, clWhite, clWhite}};
   for (int Y = 0; Y < 6; ++Y)
-    for (int X = 0; X < 6; ++X) EXPECT_EQ(Dest.Canvas()->Pixel(X, Y), Expected[Y][X]) << X << "," << Y;
-  TransparentCopy(Dest.Canvas(), Source.Canvas(), {0, 0, 0, 6}, {0, 0, 2, 2}, clFuchsia);  // zero width
+    for (int X = 0; X < 6; ++X)
+      EXPECT_EQ(Dest.Canvas()->Pixel(X, Y), Expected[Y][X]) << X << "," << Y;
+  TransparentCopy(Dest.Canvas(), Source.Canvas(), {0, 0, 0, 6}, {0, 0, 2, 2},
+                  clFuchsia);  // zero width
   EXPECT_EQ(Dest.Canvas()->Pixel(0, 0), clWhite);
 }
 
@@ -101,7 +111,9 @@ TEST(SkinCommon, TransparentCopyScalesAndKeysOut) {
 
 constexpr TRect kButton = {24, 80, 24 + 75, 80 + 25};
 
-TPoint At(int32_t X, int32_t Y) { return {kButton.Left + X, kButton.Top + Y}; }
+TPoint At(int32_t X, int32_t Y) {
+  return {kButton.Left + X, kButton.Top + Y};
+}
 
 class ButtonTest : public testing::Test {
  protected:
@@ -146,7 +158,8 @@ TEST_F(ButtonTest, StateTable) {
   using H = TForm*;
   using B = TKySkinButton*;
   const StateRow Rows[] = {
-      {"left press and release inside", [](H F, B) { Headless::Click(F, At(10, 10)); }, true, false, 1},
+      {"left press and release inside", [](H F, B) { Headless::Click(F, At(10, 10)); }, true, false,
+       1},
       {"press, move off, release off",
        [](H F, B) {
          Headless::Press(F, At(10, 10));
@@ -162,18 +175,24 @@ TEST_F(ButtonTest, StateTable) {
          Headless::Release(F, At(10, 10));
        },
        true, false, 1},
-      {"release on the right edge", [](H F, B) {
+      {"release on the right edge",
+       [](H F, B) {
          Headless::Press(F, At(10, 10));
          Headless::Release(F, At(75, 10));
-       }, false, false, 0},
-      {"release on the bottom edge", [](H F, B) {
+       },
+       false, false, 0},
+      {"release on the bottom edge",
+       [](H F, B) {
          Headless::Press(F, At(10, 10));
          Headless::Release(F, At(10, 25));
-       }, false, false, 0},
-      {"release at the top-left pixel", [](H F, B) {
+       },
+       false, false, 0},
+      {"release at the top-left pixel",
+       [](H F, B) {
          Headless::Press(F, At(10, 10));
          Headless::Release(F, At(0, 0));
-       }, true, false, 1},
+       },
+       true, false, 1},
       {"right button", [](H F, B) { Headless::Click(F, At(10, 10), mbRight); }, true, false, 1},
       {"middle button", [](H F, B) { Headless::Click(F, At(10, 10), mbMiddle); }, true, false, 1},
       {"right press, release elsewhere keeps it pressed",
@@ -199,10 +218,12 @@ TEST_F(ButtonTest, StateTable) {
          Headless::KeyUp(VK_SPACE);
        },
        true, false, 2},
-      {"disabled: press and release", [](H F, B Btn) {
+      {"disabled: press and release",
+       [](H F, B Btn) {
          Btn->SetEnabled(false);
          Headless::Click(F, At(10, 10));
-       }, false, false, 0},
+       },
+       false, false, 0},
       {"disabled after the press still clicks",
        [](H F, B Btn) {
          Headless::Press(F, At(10, 10));
@@ -318,7 +339,8 @@ TEST_F(ButtonTest, AccessorsStoreWithoutRepainting) {
   Run();
   int Blue = 0;
   for (int Y = 0; Y < 25; ++Y)
-    for (int X = 0; X < 75; ++X) Blue += Headless::Pixel(Form, At(X, Y).X, At(X, Y).Y) == clBlue;
+    for (int X = 0; X < 75; ++X)
+      Blue += Headless::Pixel(Form, At(X, Y).X, At(X, Y).Y) == clBlue;
   EXPECT_EQ(Blue, 256);
   Button->SetGlphy(nullptr);
 }
@@ -356,14 +378,16 @@ TEST_F(ButtonTest, GlyphLandsWhereTheLayoutPutsIt) {
     int32_t Width, Height;
     TKyLayout Layout;
   };
-  for (Row R : {Row{75, 25, Ky_LayLeft}, Row{75, 25, Ky_LayRight}, Row{75, 25, Ky_LayTop}, Row{75, 25, Ky_LayBottom},
-                Row{75, 50, Ky_LayTop}, Row{75, 50, Ky_LayBottom}, Row{40, 25, Ky_LayLeft}, Row{40, 25, Ky_LayRight}}) {
+  for (Row R : {Row{75, 25, Ky_LayLeft}, Row{75, 25, Ky_LayRight}, Row{75, 25, Ky_LayTop},
+                Row{75, 25, Ky_LayBottom}, Row{75, 50, Ky_LayTop}, Row{75, 50, Ky_LayBottom},
+                Row{40, 25, Ky_LayLeft}, Row{40, 25, Ky_LayRight}}) {
     SCOPED_TRACE(testing::Message() << R.Width << "x" << R.Height << " layout " << int(R.Layout));
     Button->SetBounds(kButton.Left, kButton.Top, R.Width, R.Height);
     Button->SetGlyLayout(R.Layout);
     Button->Invalidate();
     Run();
-    TRect Expected = KyLayoutGlyph({0, 0, R.Width, R.Height}, 16, 16, Text.cx, Text.cy, R.Layout).Glyph;
+    TRect Expected =
+        KyLayoutGlyph({0, 0, R.Width, R.Height}, 16, 16, Text.cx, Text.cy, R.Layout).Glyph;
     if (Expected.IsEmpty()) Expected = {};
     EXPECT_EQ(BoxOf(Form, clBlue, Bounds(kButton.Left, kButton.Top, R.Width, R.Height)), Expected);
   }
@@ -431,7 +455,8 @@ TEST_F(ButtonTest, HoverShowsTheHotFaceAndTheActiveFont) {
   Headless::Move(Form, At(40, 12));
   Run();
   EXPECT_EQ(Button->FaceState(), tbPushButtonHot);
-  EXPECT_NE(Headless::Pixel(Form, At(0, 12).X, At(0, 12).Y), Before) << "the border changes with the face";
+  EXPECT_NE(Headless::Pixel(Form, At(0, 12).X, At(0, 12).Y), Before)
+      << "the border changes with the face";
 }
 
 TEST_F(ButtonTest, OddPicturesAndCaptionsDrawWithoutTrouble) {

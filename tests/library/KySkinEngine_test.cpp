@@ -37,7 +37,7 @@ class ProbeControl : public TKySkinControl {
   using TKySkinControl::TKySkinControl;
   std::vector<std::string>* Log = nullptr;
   std::string Tag;
-  Word ConsumeKey = 0;        // KeyDown sets this key to 0
+  Word ConsumeKey = 0;  // KeyDown sets this key to 0
   LRESULT SpecialKeyAnswer = 0;
   bool HandleWheel = false;
   TPoint LastWheelPos{-1, -1};
@@ -49,7 +49,8 @@ class ProbeControl : public TKySkinControl {
   void Dispatch(TMessage& Message) override {
     if (Message.Msg == WM_SETFOCUS || Message.Msg == WM_KILLFOCUS) {
       Record(MessageName(Message.Msg) + " lparam=" + std::to_string(Message.LParam));
-      ActiveSeenAtFocusChange = ControlEngine() != nullptr ? ControlEngine()->ActiveControl() : nullptr;
+      ActiveSeenAtFocusChange =
+          ControlEngine() != nullptr ? ControlEngine()->ActiveControl() : nullptr;
     }
     if (Message.Msg == CM_WANTSPECIALKEY) {
       Record("CM_WANTSPECIALKEY");
@@ -107,7 +108,8 @@ class EngineTest : public testing::Test {
     Engine->SetTagretControl(Form);
     Form->Show();
     Headless::RunUntilIdle();
-    Application->SetOnException([this](TObject*, const Exception& E) { Reported.push_back(E.Message()); });
+    Application->SetOnException(
+        [this](TObject*, const Exception& E) { Reported.push_back(E.Message()); });
   }
   void TearDown() override {
     Application->SetOnException(nullptr);
@@ -130,7 +132,9 @@ class EngineTest : public testing::Test {
     Headless::Tap(Key);
     Headless::RunUntilIdle();
   }
-  size_t HostCount(const std::string& N) const { return std::count(HostLog.begin(), HostLog.end(), N); }
+  size_t HostCount(const std::string& N) const {
+    return std::count(HostLog.begin(), HostLog.end(), N);
+  }
 
   TForm* Form = nullptr;
   TKyControlEngine* Engine = nullptr;
@@ -210,7 +214,8 @@ TEST_F(EngineTest, MousePressTransfersFocusKillChangeSet) {
   EXPECT_TRUE(ControlLog.empty()) << "a press on the active control sends no focus messages";
 
   ClickAt({5, 35});
-  EXPECT_EQ(ControlLog, (std::vector<std::string>{"a: WM_KILLFOCUS lparam=1", "b: WM_SETFOCUS lparam=1"}));
+  EXPECT_EQ(ControlLog,
+            (std::vector<std::string>{"a: WM_KILLFOCUS lparam=1", "b: WM_SETFOCUS lparam=1"}));
   EXPECT_EQ(A->ActiveSeenAtFocusChange, A) << "kill comes before the change";
   EXPECT_EQ(B->ActiveSeenAtFocusChange, B) << "set comes after the change";
   EXPECT_TRUE(B->Focused());
@@ -229,9 +234,11 @@ TEST_F(EngineTest, TabMovesForwardInListOrderAndWrapsShiftTabToo) {
   std::vector<std::string> Focus;
   for (const auto& Line : ControlLog)
     if (Line.find("FOCUS") != std::string::npos) Focus.push_back(Line);
-  EXPECT_EQ(Focus, (std::vector<std::string>{"c: WM_KILLFOCUS lparam=0", "a: WM_SETFOCUS lparam=0",
-                                             "a: WM_KILLFOCUS lparam=0", "b: WM_SETFOCUS lparam=0"}));
-  EXPECT_EQ(C->ActiveSeenAtFocusChange, C) << "Tab sets the focus before it changes the active control";
+  EXPECT_EQ(Focus,
+            (std::vector<std::string>{"c: WM_KILLFOCUS lparam=0", "a: WM_SETFOCUS lparam=0",
+                                      "a: WM_KILLFOCUS lparam=0", "b: WM_SETFOCUS lparam=0"}));
+  EXPECT_EQ(C->ActiveSeenAtFocusChange, C)
+      << "Tab sets the focus before it changes the active control";
   EXPECT_EQ(Engine->ActiveControl(), Engine->Controls()[1]);
 }
 
@@ -241,8 +248,9 @@ TEST_F(EngineTest, TabWithOneControlKillsAndSetsItAndKeepsItActive) {
   ControlLog.clear();
   Headless::KeyDown(VK_TAB);
   Headless::RunUntilIdle();
-  EXPECT_EQ(ControlLog, (std::vector<std::string>{"a: CM_WANTSPECIALKEY", "a: WM_KILLFOCUS lparam=0",
-                                                  "a: WM_SETFOCUS lparam=0", "a: KeyDown 9", "a: KeyPress 9"}));
+  EXPECT_EQ(ControlLog,
+            (std::vector<std::string>{"a: CM_WANTSPECIALKEY", "a: WM_KILLFOCUS lparam=0",
+                                      "a: WM_SETFOCUS lparam=0", "a: KeyDown 9", "a: KeyPress 9"}));
   EXPECT_EQ(Engine->ActiveControl(), Only);
   Headless::KeyUp(VK_TAB);
   Headless::RunUntilIdle();
@@ -273,8 +281,8 @@ TEST_F(EngineTest, UnconsumedKeyReachesTheHostExactlyOnce) {
   // The dialog character went to the control, which is not clicked by 'a'.
   EXPECT_EQ(HostLog, (std::vector<std::string>{"WM_KEYDOWN", "WM_CHAR", "WM_KEYUP"}));
   EXPECT_EQ(HostKeyDowns, 1);
-  EXPECT_EQ(ControlLog, (std::vector<std::string>{"a: WM_SETFOCUS lparam=1", "a: KeyDown 65", "a: KeyPress 97",
-                                                  "a: KeyUp 65"}));
+  EXPECT_EQ(ControlLog, (std::vector<std::string>{"a: WM_SETFOCUS lparam=1", "a: KeyDown 65",
+                                                  "a: KeyPress 97", "a: KeyUp 65"}));
 }
 
 TEST_F(EngineTest, KeysBeforeAnyControlIsActiveReachOnlyTheHost) {
@@ -288,7 +296,8 @@ TEST_F(EngineTest, KeysBeforeAnyControlIsActiveReachOnlyTheHost) {
 TEST_F(EngineTest, DialogKeysStopAtTheActiveControl) {
   AddControl("a", Bounds(0, 0, 50, 20));
   int DefaultButtonRuns = 0;
-  Form->SetOnKeyDown([&](TObject*, Word& Key, TShiftState) { DefaultButtonRuns += Key == VK_RETURN; });
+  Form->SetOnKeyDown(
+      [&](TObject*, Word& Key, TShiftState) { DefaultButtonRuns += Key == VK_RETURN; });
   Tap(VK_RETURN);
   EXPECT_EQ(HostCount("CM_DIALOGKEY"), 1u) << "with no active control the host handles dialog keys";
   ClickAt({5, 5});
@@ -397,7 +406,8 @@ TEST_F(EngineTest, HostFocusChangesReachTheActiveControlFirst) {
   EXPECT_EQ(Engine->ActiveControl(), Control) << "the control stays active";
   Headless::Activate(Form);
   Headless::RunUntilIdle();
-  EXPECT_EQ(ControlLog, (std::vector<std::string>{"a: WM_KILLFOCUS lparam=0", "a: WM_SETFOCUS lparam=0"}));
+  EXPECT_EQ(ControlLog,
+            (std::vector<std::string>{"a: WM_KILLFOCUS lparam=0", "a: WM_SETFOCUS lparam=0"}));
   EXPECT_TRUE(Control->Focused());
 }
 

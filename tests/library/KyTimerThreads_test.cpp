@@ -138,21 +138,11 @@ class StressRig {
   void Meddle(std::mt19937& Rng) {
     TKyTimer& Timer = *FLoose[Rng() % std::size(FLoose)];
     switch (Rng() % 5) {
-      case 0:
-        Timer.SetInterval(1 + Rng() % 3);
-        break;
-      case 1:
-        Timer.SetFPS(static_cast<double>(200 + Rng() % 800));
-        break;
-      case 2:
-        Timer.SetOnTimer(LooseHandler());
-        break;
-      case 3:
-        Timer.SetEnabled(Rng() % 4 != 0);
-        break;
-      default:
-        FLooseReads += Timer.ActualFPS() >= 0 && Timer.ExecCount() < 0xFFFFFFFFu;
-        break;
+      case 0: Timer.SetInterval(1 + Rng() % 3); break;
+      case 1: Timer.SetFPS(static_cast<double>(200 + Rng() % 800)); break;
+      case 2: Timer.SetOnTimer(LooseHandler()); break;
+      case 3: Timer.SetEnabled(Rng() % 4 != 0); break;
+      default: FLooseReads += Timer.ActualFPS() >= 0 && Timer.ExecCount() < 0xFFFFFFFFu; break;
     }
   }
   // After the manager is gone: no handler can run any more.
@@ -196,24 +186,12 @@ class StressRig {
     ++Firings[Self.Timer->SyncEvent() ? 1 : 0];
     TSlot& Other = FSlots[Rng() % SlotCount];
     switch (Rng() % 8) {
-      case 0:
-        Other.Timer->SetInterval(1 + Rng() % 4);
-        break;
-      case 1:
-        Other.Timer->SetSyncEvent(!Other.Timer->SyncEvent());
-        break;
-      case 2:
-        Other.Timer->SetFPS(static_cast<double>(250 + Rng() % 750));
-        break;
-      case 3:
-        Other.Timer->SetRepeatCount(Rng() % 3);
-        break;
-      case 4:
-        Other.Timer->SetEnabled(true);
-        break;
-      case 5:
-        Self.Timer->SetEnabled(Rng() % 2 == 0);
-        break;
+      case 0: Other.Timer->SetInterval(1 + Rng() % 4); break;
+      case 1: Other.Timer->SetSyncEvent(!Other.Timer->SyncEvent()); break;
+      case 2: Other.Timer->SetFPS(static_cast<double>(250 + Rng() % 750)); break;
+      case 3: Other.Timer->SetRepeatCount(Rng() % 3); break;
+      case 4: Other.Timer->SetEnabled(true); break;
+      case 5: Self.Timer->SetEnabled(Rng() % 2 == 0); break;
       default: {
         const int Victim = Rng() % 2 == 0 ? Slot : static_cast<int>(&Other - FSlots);
         delete FSlots[Victim].Timer;

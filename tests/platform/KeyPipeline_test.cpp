@@ -18,10 +18,8 @@ bool IsKeyMessage(UINT Msg) {
     case CM_DIALOGCHAR:
     case WM_KEYDOWN:
     case WM_KEYUP:
-    case WM_CHAR:
-      return true;
-    default:
-      return false;
+    case WM_CHAR: return true;
+    default: return false;
   }
 }
 

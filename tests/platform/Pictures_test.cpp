@@ -14,7 +14,8 @@
 namespace {
 
 std::filesystem::path TempFile(const std::string& Name) {
-  return std::filesystem::temp_directory_path() / ("pictures-test-" + std::to_string(getpid()) + "-" + Name);
+  return std::filesystem::temp_directory_path() /
+         ("pictures-test-" + std::to_string(getpid()) + "-" + Name);
 }
 
 void Put16(std::vector<uint8_t>& Out, uint32_t V) {
@@ -38,7 +39,8 @@ void WriteBmp(const std::filesystem::path& Path, int W, int H, const std::vector
   Put32(Out, H);
   Put16(Out, 1);
   Put16(Out, 24);
-  for (int I = 0; I < 6; ++I) Put32(Out, 0);
+  for (int I = 0; I < 6; ++I)
+    Put32(Out, 0);
   for (int Y = H - 1; Y >= 0; --Y) {
     for (int X = 0; X < W; ++X) {
       const TColor C = Pixels[Y * W + X];
@@ -46,9 +48,11 @@ void WriteBmp(const std::filesystem::path& Path, int W, int H, const std::vector
       Out.push_back((C >> 8) & 0xFF);
       Out.push_back(C & 0xFF);
     }
-    for (int P = W * 3; P < Stride; ++P) Out.push_back(0);
+    for (int P = W * 3; P < Stride; ++P)
+      Out.push_back(0);
   }
-  std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Out.data()), Out.size());
+  std::ofstream(Path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(Out.data()), Out.size());
 }
 
 // A half-transparent red 8 x 8 PNG.
@@ -70,8 +74,10 @@ void WriteIco(const std::filesystem::path& Path) {
   Put32(Image, 16);  // the colour rows and the mask rows
   Put16(Image, 1);
   Put16(Image, 32);
-  for (int I = 0; I < 6; ++I) Put32(Image, 0);
-  for (int P = 0; P < 64; ++P) Image.insert(Image.end(), {0, 0, 255, 128});
+  for (int I = 0; I < 6; ++I)
+    Put32(Image, 0);
+  for (int P = 0; P < 64; ++P)
+    Image.insert(Image.end(), {0, 0, 255, 128});
   Image.insert(Image.end(), 32, 0);  // the mask: every pixel shown
   std::vector<uint8_t> Out;
   Put16(Out, 0);
@@ -83,7 +89,8 @@ void WriteIco(const std::filesystem::path& Path) {
   Put32(Out, static_cast<uint32_t>(Image.size()));
   Put32(Out, 22);
   Out.insert(Out.end(), Image.begin(), Image.end());
-  std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Out.data()), Out.size());
+  std::ofstream(Path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(Out.data()), Out.size());
 }
 
 TEST(Pictures, BitmapFileBecomesATBitmapWithItsPixels) {

@@ -120,8 +120,7 @@ class MessageRecorder {
           Name += ' ';
           Name += std::to_string(LoWord(M.WParam));
           break;
-        default:
-          break;
+        default: break;
       }
       Result.push_back(std::move(Name));
     }

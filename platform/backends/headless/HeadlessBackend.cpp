@@ -1,10 +1,10 @@
 // The offscreen window system: windows are back buffers only, input comes from the test API,
 // the clipboard lives in memory.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <algorithm>
 #include <map>
 
 #include "platform/Dialogs.h"
@@ -14,7 +14,9 @@
 
 namespace {
 
-WindowSystem& System() { return WindowSystem::Instance(); }
+WindowSystem& System() {
+  return WindowSystem::Instance();
+}
 
 class HeadlessBackend final : public Backend {
  public:
@@ -37,7 +39,9 @@ class HeadlessBackend final : public Backend {
     Found->second.Shown = Show;
     if (Show) Found->second.Order = ++FOrder;
   }
-  void SetTitle(HWND Window, const std::string& Title) override { FWindows[Window].Params.Title = Title; }
+  void SetTitle(HWND Window, const std::string& Title) override {
+    FWindows[Window].Params.Title = Title;
+  }
   void SetClientSize(HWND Window, int32_t Width, int32_t Height) override {
     FWindows[Window].Params.ClientWidth = Width;
     FWindows[Window].Params.ClientHeight = Height;
@@ -65,8 +69,9 @@ class HeadlessBackend final : public Backend {
     if (FIdleActions.empty()) {
       if (!FFallback && System().HasModal()) {
         // Nothing could ever close the modal form: fail loudly instead of hanging the test.
-        std::fprintf(stderr, "Headless: a modal form waits for input that was never scripted "
-                             "(see Headless::WhenIdle)\n");
+        std::fprintf(stderr,
+                     "Headless: a modal form waits for input that was never scripted "
+                     "(see Headless::WhenIdle)\n");
         std::abort();
       }
       return false;
@@ -96,7 +101,8 @@ class HeadlessBackend final : public Backend {
 HeadlessBackend& Current() {
   auto* Found = dynamic_cast<HeadlessBackend*>(System().CurrentBackend());
   if (Found == nullptr) {
-    std::fprintf(stderr, "Headless: the offscreen window system is not in use; call Headless::Use()\n");
+    std::fprintf(stderr,
+                 "Headless: the offscreen window system is not in use; call Headless::Use()\n");
     std::abort();
   }
   return *Found;
@@ -111,12 +117,15 @@ void MoveCursor(TCustomForm* Form, TPoint Client) {
 
 }  // namespace
 
-Backend* CreateHeadlessBackend(bool Fallback) { return new HeadlessBackend(Fallback); }
+Backend* CreateHeadlessBackend(bool Fallback) {
+  return new HeadlessBackend(Fallback);
+}
 
 namespace Headless {
 
 void Use() {
-  if (dynamic_cast<HeadlessBackend*>(System().HasBackend() ? System().CurrentBackend() : nullptr) == nullptr)
+  if (dynamic_cast<HeadlessBackend*>(System().HasBackend() ? System().CurrentBackend() : nullptr) ==
+      nullptr)
     System().SetBackend(new HeadlessBackend(false));
   HeadlessBackend& B = Current();
   B.FClipboard.clear();
@@ -151,10 +160,16 @@ void Wheel(TCustomForm* Form, TPoint Client, int32_t Notches) {
   Input::MouseWheel(Form->Handle(), Client, Notches * WHEEL_DELTA);
 }
 
-void Leave(TCustomForm* Form) { Input::MouseLeave(Form->Handle()); }
+void Leave(TCustomForm* Form) {
+  Input::MouseLeave(Form->Handle());
+}
 
-void KeyDown(Word VirtualKey, bool Repeat) { Input::Key(VirtualKey, 0, false, true, Repeat); }
-void KeyUp(Word VirtualKey) { Input::Key(VirtualKey, 0, false, false, false); }
+void KeyDown(Word VirtualKey, bool Repeat) {
+  Input::Key(VirtualKey, 0, false, true, Repeat);
+}
+void KeyUp(Word VirtualKey) {
+  Input::Key(VirtualKey, 0, false, false, false);
+}
 
 void Tap(Word VirtualKey) {
   KeyDown(VirtualKey);
@@ -162,22 +177,38 @@ void Tap(Word VirtualKey) {
 }
 
 void Chord(std::initializer_list<Word> Modifiers, Word Key) {
-  for (Word Modifier : Modifiers) KeyDown(Modifier);
+  for (Word Modifier : Modifiers)
+    KeyDown(Modifier);
   Tap(Key);
-  for (auto It = std::rbegin(Modifiers); It != std::rend(Modifiers); ++It) KeyUp(*It);
+  for (auto It = std::rbegin(Modifiers); It != std::rend(Modifiers); ++It)
+    KeyUp(*It);
 }
 
-void Type(const String& Text) { Input::Text(Text); }
+void Type(const String& Text) {
+  Input::Text(Text);
+}
 
-void Deactivate(TCustomForm* Form) { Input::WindowFocus(Form->Handle(), false); }
-void Activate(TCustomForm* Form) { Input::WindowFocus(Form->Handle(), true); }
+void Deactivate(TCustomForm* Form) {
+  Input::WindowFocus(Form->Handle(), false);
+}
+void Activate(TCustomForm* Form) {
+  Input::WindowFocus(Form->Handle(), true);
+}
 
-void RunUntilIdle() { System().ProcessUntilIdle(); }
+void RunUntilIdle() {
+  System().ProcessUntilIdle();
+}
 
-void WhenIdle(std::function<void()> Action) { Current().FIdleActions.push_back(std::move(Action)); }
+void WhenIdle(std::function<void()> Action) {
+  Current().FIdleActions.push_back(std::move(Action));
+}
 
-std::string ClipboardBytes() { return Current().FClipboard; }
-void SetClipboardBytes(const std::string& Bytes) { Current().FClipboard = Bytes; }
+std::string ClipboardBytes() {
+  return Current().FClipboard;
+}
+void SetClipboardBytes(const std::string& Bytes) {
+  Current().FClipboard = Bytes;
+}
 
 bool SavePng(TCustomForm* Form, const std::string& Path) {
   WindowRecord* Record = System().Find(Form->Handle());
@@ -193,7 +224,8 @@ TColor Pixel(TCustomForm* Form, int32_t X, int32_t Y) {
   if (X < 0 || Y < 0 || X >= cairo_image_surface_get_width(Surface) ||
       Y >= cairo_image_surface_get_height(Surface))
     return clNone;
-  const auto* Row = cairo_image_surface_get_data(Surface) + Y * cairo_image_surface_get_stride(Surface);
+  const auto* Row =
+      cairo_image_surface_get_data(Surface) + Y * cairo_image_surface_get_stride(Surface);
   const uint32_t Value = reinterpret_cast<const uint32_t*>(Row)[X];
   return RGB((Value >> 16) & 0xFF, (Value >> 8) & 0xFF, Value & 0xFF);
 }
@@ -203,9 +235,15 @@ std::vector<TRect> LastPresented(TCustomForm* Form) {
   return Record != nullptr ? Record->LastPresented : std::vector<TRect>{};
 }
 
-TPoint WindowOrigin(TCustomForm* Form) { return Current().ClientOrigin(Form->Handle()); }
-TPoint CursorPos() { return Current().FCursor; }
-TCursor CursorShape() { return Current().FCursorShape; }
+TPoint WindowOrigin(TCustomForm* Form) {
+  return Current().ClientOrigin(Form->Handle());
+}
+TPoint CursorPos() {
+  return Current().FCursor;
+}
+TCursor CursorShape() {
+  return Current().FCursorShape;
+}
 
 std::vector<TCustomForm*> OpenForms() {
   std::vector<std::pair<uint64_t, TCustomForm*>> Shown;
@@ -217,7 +255,8 @@ std::vector<TCustomForm*> OpenForms() {
   }
   std::sort(Shown.begin(), Shown.end(), [](auto& A, auto& B) { return A.first < B.first; });
   std::vector<TCustomForm*> Forms;
-  for (auto& Entry : Shown) Forms.push_back(Entry.second);
+  for (auto& Entry : Shown)
+    Forms.push_back(Entry.second);
   return Forms;
 }
 

@@ -19,7 +19,8 @@ Word VirtualKeyOf(SDL_Keycode Key) {
   if (Key >= SDLK_a && Key <= SDLK_z) return static_cast<Word>('A' + (Key - SDLK_a));
   if (Key >= SDLK_0 && Key <= SDLK_9) return static_cast<Word>('0' + (Key - SDLK_0));
   if (Key >= SDLK_F1 && Key <= SDLK_F12) return static_cast<Word>(VK_F1 + (Key - SDLK_F1));
-  if (Key >= SDLK_KP_1 && Key <= SDLK_KP_9) return static_cast<Word>(VK_NUMPAD0 + 1 + (Key - SDLK_KP_1));
+  if (Key >= SDLK_KP_1 && Key <= SDLK_KP_9)
+    return static_cast<Word>(VK_NUMPAD0 + 1 + (Key - SDLK_KP_1));
   switch (Key) {
     case SDLK_BACKSPACE: return VK_BACK;
     case SDLK_TAB: return VK_TAB;
@@ -139,8 +140,10 @@ class SdlBackend final : public Backend {
   ~SdlBackend() override {
     ReleaseQuitSignal(SIGINT, PreviousInterrupt);
     ReleaseQuitSignal(SIGTERM, PreviousTerminate);
-    for (auto& [Shape, Cursor] : FCursors) SDL_FreeCursor(Cursor);
-    for (auto& [Handle, Window] : FWindows) SDL_DestroyWindow(Window);
+    for (auto& [Shape, Cursor] : FCursors)
+      SDL_FreeCursor(Cursor);
+    for (auto& [Handle, Window] : FWindows)
+      SDL_DestroyWindow(Window);
     SDL_Quit();
   }
   const char* Name() const override { return "sdl"; }
@@ -155,7 +158,8 @@ class SdlBackend final : public Backend {
     SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, Params.Dialog ? "_NET_WM_WINDOW_TYPE_DIALOG" : "");
     SDL_Window* Window = SDL_CreateWindow(Params.Title.c_str(), X, Y, Params.ClientWidth,
                                           Params.ClientHeight, Flags);
-    if (Window == nullptr) throw Exception(Utf8ToString(std::string("Cannot create a window: ") + SDL_GetError()));
+    if (Window == nullptr)
+      throw Exception(Utf8ToString(std::string("Cannot create a window: ") + SDL_GetError()));
     FWindows[Handle] = Window;
     FHandles[SDL_GetWindowID(Window)] = Handle;
     if (FDescriptor < 0) FDescriptor = SdlConnectionDescriptor(Window);
@@ -262,7 +266,8 @@ class SdlBackend final : public Backend {
     if (QuitRequested.exchange(false))
       WindowSystem::Instance().QueueInput([] { Application->Terminate(); });
     SDL_Event Event;
-    while (SDL_PollEvent(&Event)) Translate(Event);
+    while (SDL_PollEvent(&Event))
+      Translate(Event);
   }
 
  private:
@@ -315,7 +320,8 @@ class SdlBackend final : public Backend {
         if (Handle == 0 || Event.wheel.y == 0) break;
         int X = 0, Y = 0;
         SDL_GetMouseState(&X, &Y);
-        const int Notches = Event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -Event.wheel.y : Event.wheel.y;
+        const int Notches =
+            Event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -Event.wheel.y : Event.wheel.y;
         Input::MouseWheel(Handle, {X, Y}, Notches * WHEEL_DELTA);
         break;
       }
@@ -323,8 +329,9 @@ class SdlBackend final : public Backend {
       case SDL_KEYUP: {
         const Word Key = VirtualKeyOf(Event.key.keysym.sym);
         if (Key == 0) break;
-        Input::Key(Key, static_cast<uint32_t>(Event.key.keysym.scancode), IsExtendedKey(Event.key.keysym.sym),
-                   Event.type == SDL_KEYDOWN, Event.key.repeat != 0);
+        Input::Key(Key, static_cast<uint32_t>(Event.key.keysym.scancode),
+                   IsExtendedKey(Event.key.keysym.sym), Event.type == SDL_KEYDOWN,
+                   Event.key.repeat != 0);
         break;
       }
       case SDL_TEXTINPUT: Input::Text(Utf8ToString(Event.text.text)); break;
@@ -361,7 +368,8 @@ Backend* CreateSdlBackend(std::string& WhyNot) {
   }
   const char* Driver = SDL_GetCurrentVideoDriver();
   if (Driver == nullptr || std::string(Driver) == "offscreen" || std::string(Driver) == "dummy") {
-    WhyNot = std::string("SDL offers only the ") + (Driver != nullptr ? Driver : "no") + " video driver";
+    WhyNot =
+        std::string("SDL offers only the ") + (Driver != nullptr ? Driver : "no") + " video driver";
     SDL_Quit();
     return nullptr;
   }
