@@ -123,10 +123,13 @@ class StressRig {
  public:
   static constexpr int SlotCount = 256;
 
+  // The first timer starts the tick, so handlers may already run while the slots are being
+  // armed here: they stay idle until every slot is armed.
   void Start() {
     std::mt19937 Rng(1);
     for (int Slot = 0; Slot < SlotCount; ++Slot)
       Arm(Slot, Rng);
+    FArmed.store(true, std::memory_order_release);
     for (auto& Timer : FLoose) {
       Timer.reset(new TKyTimer(nullptr));
       Timer->SetSyncEvent(false);
@@ -163,7 +166,7 @@ class StressRig {
     uint64_t Generation = 0;
   };
 
-  // Slots change only inside handlers, which the manager's list lock serialises, and before
+  // Once armed, slots change only inside handlers, which the manager's list lock serialises,
   // and after the run.
   void Arm(int Slot, std::mt19937& Rng) {
     auto* Timer = new TKyTimer(nullptr);
@@ -176,6 +179,7 @@ class StressRig {
   }
 
   void Fire(int Slot, uint64_t Generation, TObject* Sender) {
+    if (!FArmed.load(std::memory_order_acquire)) return;
     thread_local std::mt19937 Rng(std::hash<std::thread::id>()(std::this_thread::get_id()));
     TSlot& Self = FSlots[Slot];
     if (Self.Generation != Generation || Self.Timer == nullptr ||
@@ -211,6 +215,7 @@ class StressRig {
   }
 
   TSlot FSlots[SlotCount];
+  std::atomic<bool> FArmed{false};
   std::unique_ptr<TKyTimer> FLoose[8];
   std::atomic<long> FLooseReads{0};
 };
