@@ -103,7 +103,7 @@ bool WindowSystem::Post(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
     FQueue.push_back(std::move(Item));
     ++FPostedCount;
   }
-  Wake();
+  WakeIfSleeping();
   return true;
 }
 
@@ -114,12 +114,16 @@ void WindowSystem::QueueInput(std::function<void()> Input) {
     Item.Input = std::move(Input);
     FQueue.push_back(std::move(Item));
   }
-  Wake();
+  WakeIfSleeping();
 }
 
 size_t WindowSystem::PendingCount() {
   std::lock_guard Guard(FLock);
   return FQueue.size();
+}
+
+void WindowSystem::WakeIfSleeping() {
+  if (FSleeping.load()) Wake();
 }
 
 void WindowSystem::Wake() {
@@ -190,8 +194,14 @@ void WindowSystem::ProcessUntilIdle() {
   }
 }
 
+// The flag is raised before the queue is looked at, and a post looks at the flag after it
+// queued: either the loop sees the message, or the post sees the flag and wakes it.
 void WindowSystem::Wait(int TimeoutMs) {
-  if (PendingCount() != 0 || CurrentBackend()->HasQueuedEvents()) return;
+  FSleeping.store(true);
+  if (PendingCount() != 0 || CurrentBackend()->HasQueuedEvents()) {
+    FSleeping.store(false);
+    return;
+  }
   pollfd Descriptors[2];
   nfds_t Count = 0;
   Descriptors[Count++] = {FWakeDescriptor, POLLIN, 0};
@@ -201,6 +211,7 @@ void WindowSystem::Wait(int TimeoutMs) {
   do {
     Result = poll(Descriptors, Count, TimeoutMs);
   } while (Result < 0 && errno == EINTR);
+  FSleeping.store(false);
   uint64_t Drained;
   [[maybe_unused]] ssize_t Read = read(FWakeDescriptor, &Drained, sizeof Drained);
 }

@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -88,6 +89,8 @@ class WindowSystem {
     std::function<void()> Input;
   };
   void Wake();
+  // A post wakes the loop only when it sleeps (or is about to): one system call saved a post.
+  void WakeIfSleeping();
   void DeliverMessage(HWND Window, TMessage& Message);
 
   Backend* FBackend = nullptr;
@@ -97,6 +100,7 @@ class WindowSystem {
   std::unordered_map<HWND, WindowRecord> FWindows;
   HWND FNextHandle = 0x1000;
   int FWakeDescriptor = -1;
+  std::atomic<bool> FSleeping{false};  // the main thread waits in Wait
   HWND FFocus = 0;
   std::vector<HWND> FModal;
   TControl* FHover = nullptr;
