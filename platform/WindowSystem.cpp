@@ -195,10 +195,16 @@ void WindowSystem::ProcessUntilIdle() {
 }
 
 // The flag is raised before the queue is looked at, and a post looks at the flag after it
-// queued: either the loop sees the message, or the post sees the flag and wakes it.
+// queued: either the loop sees the message, or the post sees the flag and wakes it. The
+// eventfd is drained before the queue is looked at rather than after waking, which keeps a
+// system call off the path from a post to its delivery; an explicit wake-up (a request to
+// quit, say) is remembered by a flag of its own, so draining cannot lose it.
 void WindowSystem::Wait(int TimeoutMs) {
   FSleeping.store(true);
-  if (PendingCount() != 0 || CurrentBackend()->HasQueuedEvents()) {
+  uint64_t Drained;
+  [[maybe_unused]] ssize_t Read = read(FWakeDescriptor, &Drained, sizeof Drained);
+  if (FWakeRequested.exchange(false) || PendingCount() != 0 ||
+      CurrentBackend()->HasQueuedEvents()) {
     FSleeping.store(false);
     return;
   }
@@ -212,8 +218,6 @@ void WindowSystem::Wait(int TimeoutMs) {
     Result = poll(Descriptors, Count, TimeoutMs);
   } while (Result < 0 && errno == EINTR);
   FSleeping.store(false);
-  uint64_t Drained;
-  [[maybe_unused]] ssize_t Read = read(FWakeDescriptor, &Drained, sizeof Drained);
 }
 
 void WindowSystem::Invalidate(HWND Window, const TRect* Rect) {

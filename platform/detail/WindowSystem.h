@@ -56,7 +56,10 @@ class WindowSystem {
   // Pumps the backend, delivers everything, paints; repeats until nothing is left.
   void ProcessUntilIdle();
   // Wakes a loop that sleeps in Wait.
-  void WakeUp() { Wake(); }
+  void WakeUp() {
+    FWakeRequested.store(true);
+    Wake();
+  }
   // Blocks until the backend or a post has something, or the timeout passes (-1: none).
   void Wait(int TimeoutMs);
 
@@ -100,7 +103,8 @@ class WindowSystem {
   std::unordered_map<HWND, WindowRecord> FWindows;
   HWND FNextHandle = 0x1000;
   int FWakeDescriptor = -1;
-  std::atomic<bool> FSleeping{false};  // the main thread waits in Wait
+  std::atomic<bool> FSleeping{false};       // the main thread waits in Wait
+  std::atomic<bool> FWakeRequested{false};  // WakeUp was called since the last Wait
   HWND FFocus = 0;
   std::vector<HWND> FModal;
   TControl* FHover = nullptr;
