@@ -183,9 +183,9 @@ class TControl : public TComponent {
   // Offers a wheel message that this control did not handle to its parent form.
   virtual void MouseWheelHandler(TMessage& Message);
 
-  // Parent font and colour changes reach the children through these.
+  // A change of the control's own font: it stops following the parent's and repaints; a
+  // windowed control passes the change on to its children.
   virtual void FontChanged();
-  void ChangeScale();
 
  private:
   friend class TWinControl;

@@ -12,6 +12,16 @@ void SetSourceColor(cairo_t* Cr, TColor Color) {
                        ((Rgb >> 16) & 0xFF) / 255.0);
 }
 
+std::vector<TRect> RegionRects(const cairo_region_t* Region) {
+  std::vector<TRect> Rects;
+  for (int I = 0, N = cairo_region_num_rectangles(Region); I < N; ++I) {
+    cairo_rectangle_int_t Part;
+    cairo_region_get_rectangle(Region, I, &Part);
+    Rects.push_back(Bounds(Part.x, Part.y, Part.width, Part.height));
+  }
+  return Rects;
+}
+
 HDC CreateDeviceContext(cairo_surface_t* Surface, TPoint Origin, const cairo_region_t* Clip) {
   auto* DC = new DeviceContext;
   DC->Surface = cairo_surface_reference(Surface);

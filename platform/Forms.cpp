@@ -101,10 +101,6 @@ void TCustomForm::CreateHandle() {
   System().CreateNative(Handle(), Params);
 }
 
-void TCustomForm::DestroyHandle() {
-  TWinControl::DestroyHandle();
-}
-
 void TCustomForm::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
   const bool Resized = AWidth != Width() || AHeight != Height();
   const bool Moved = ALeft != Left() || ATop != Top();

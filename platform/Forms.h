@@ -91,7 +91,6 @@ class TCustomForm : public TWinControl {
 
  protected:
   void CreateHandle() override;
-  void DestroyHandle() override;
   void PaintWindow(HDC DC) override;
 
  private:

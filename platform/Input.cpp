@@ -7,6 +7,7 @@
 
 #include "platform/Forms.h"
 #include "platform/WinApi.h"
+#include "platform/detail/DeviceContext.h"
 #include "platform/detail/WindowSystem.h"
 
 namespace {
@@ -268,12 +269,7 @@ void WindowExposed(HWND Window) {
                                     cairo_image_surface_get_height(Record->BackBuffer)};
     cairo_region_t* Valid = cairo_region_create_rectangle(&All);
     if (Record->Invalid != nullptr) cairo_region_subtract(Valid, Record->Invalid);
-    std::vector<TRect> Rects;
-    for (int I = 0, N = cairo_region_num_rectangles(Valid); I < N; ++I) {
-      cairo_rectangle_int_t Part;
-      cairo_region_get_rectangle(Valid, I, &Part);
-      Rects.push_back(Bounds(Part.x, Part.y, Part.width, Part.height));
-    }
+    const std::vector<TRect> Rects = RegionRects(Valid);
     cairo_region_destroy(Valid);
     if (!Rects.empty()) System().CurrentBackend()->Present(Window, Record->BackBuffer, Rects);
   });

@@ -252,12 +252,7 @@ void WindowSystem::PaintAll() {
       Application->HandleException(Control);
     }
     DeleteDeviceContext(DC);
-    std::vector<TRect> Rects;
-    for (int I = 0, N = cairo_region_num_rectangles(Region); I < N; ++I) {
-      cairo_rectangle_int_t Part;
-      cairo_region_get_rectangle(Region, I, &Part);
-      Rects.push_back(Bounds(Part.x, Part.y, Part.width, Part.height));
-    }
+    std::vector<TRect> Rects = RegionRects(Region);
     cairo_region_destroy(Region);
     Record = Find(Handle);  // painting may have run a nested loop that closed the window
     if (Record == nullptr) continue;

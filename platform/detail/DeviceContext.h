@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/Gdi.h"
 
@@ -32,6 +33,9 @@ struct DeviceContext {
 // Clip (device coordinates; null for the whole surface).
 HDC CreateDeviceContext(cairo_surface_t* Surface, TPoint Origin, const cairo_region_t* Clip);
 void DeleteDeviceContext(HDC DC);
+
+// The rectangles that make up a region.
+std::vector<TRect> RegionRects(const cairo_region_t* Region);
 
 // Sets the source colour of a Cairo context from a TColor.
 void SetSourceColor(cairo_t* Cr, TColor Color);
