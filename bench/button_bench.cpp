@@ -43,10 +43,3 @@ BENCHMARK_CAPTURE(BM_PaintSkin, BitmapGlyph, Look::BitmapGlyph)->Unit(benchmark:
 BENCHMARK_CAPTURE(BM_PaintSkin, Disabled, Look::Disabled)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  Application->Initialize();
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}

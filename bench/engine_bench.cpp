@@ -79,10 +79,3 @@ void BM_TabStep10000(benchmark::State& State) {
 BENCHMARK(BM_TabStep10000);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  Application->Initialize();
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}

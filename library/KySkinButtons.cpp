@@ -16,6 +16,10 @@ TKyGlyphPlacement KyLayoutGlyph(TRect C, int32_t GW, int32_t GH, int32_t TW, int
                                 TKyLayout Layout) {
   TRect R = C;
   TRect T;
+  // Glyph, gap and caption together; the gap counts only when the caption has some length.
+  auto AlongAxis = [](int32_t Glyph, int32_t Text) {
+    return Text > 0 ? Glyph + Text + kGap : Glyph;
+  };
   auto CentreVertical = [&] {
     if (RectHeightOf(R) > GH) {
       R.Top = R.Top + (RectHeightOf(R) - GH) / 2;
@@ -30,7 +34,7 @@ TKyGlyphPlacement KyLayoutGlyph(TRect C, int32_t GW, int32_t GH, int32_t TW, int
   };
   switch (Layout) {
     case Ky_LayLeft: {
-      const int32_t S = TW > 0 ? GW + TW + kGap : GW;
+      const int32_t S = AlongAxis(GW, TW);
       if (RectWidthOf(C) > S) R.Left = C.Left + (RectWidthOf(C) - S) / 2;
       R.Right = R.Left + GW;
       CentreVertical();
@@ -38,7 +42,7 @@ TKyGlyphPlacement KyLayoutGlyph(TRect C, int32_t GW, int32_t GH, int32_t TW, int
       break;
     }
     case Ky_LayRight: {
-      const int32_t S = TW > 0 ? GW + TW + kGap : GW;
+      const int32_t S = AlongAxis(GW, TW);
       if (RectWidthOf(C) > S) {
         R.Left = C.Left + (RectWidthOf(C) - S) / 2;
         R.Right = R.Left + S - kGap;
@@ -51,7 +55,7 @@ TKyGlyphPlacement KyLayoutGlyph(TRect C, int32_t GW, int32_t GH, int32_t TW, int
       break;
     }
     case Ky_LayTop: {
-      const int32_t S = TH > 0 ? GH + TH + kGap : GH;
+      const int32_t S = AlongAxis(GH, TH);
       if (RectHeightOf(C) > S) {
         R.Top = C.Top + (RectHeightOf(C) - S) / 2;
         R.Bottom = R.Top + GH;
@@ -63,7 +67,7 @@ TKyGlyphPlacement KyLayoutGlyph(TRect C, int32_t GW, int32_t GH, int32_t TW, int
       break;
     }
     case Ky_LayBottom: {
-      const int32_t S = TH > 0 ? GH + TH + kGap : GH;
+      const int32_t S = AlongAxis(GH, TH);
       if (RectHeightOf(C) > S) {
         R.Top = C.Top + (RectHeightOf(C) - S) / 2;
         R.Bottom = R.Top + S;

@@ -115,17 +115,7 @@ void TKySkinControl::Dispatch(TMessage& Message) {
 void TKySkinControl::WMPaint(TMessage& Message) {
   const HDC DC = TWMPaint(Message).DC();
   if (DC == nullptr || ComponentState().Contains(csDestroying)) return;
-  struct CanvasBinding {
-    TControlCanvas& Canvas;
-    CanvasBinding(TControlCanvas& C, HDC Context) : Canvas(C) {
-      Canvas.Lock();
-      Canvas.SetHandle(Context);
-    }
-    ~CanvasBinding() {
-      Canvas.SetHandle(nullptr);
-      Canvas.Unlock();
-    }
-  } Binding(*FCanvas, DC);
+  const TCanvasPaintBinding Binding(*FCanvas, DC);
   PaintSkin();
 }
 

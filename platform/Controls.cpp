@@ -87,11 +87,7 @@ void TControl::SetParent(TWinControl* Value) {
   FParent = Value;
   if (FParent != nullptr) {
     FParent->InsertControl(this);
-    if (FParentFont) {
-      FFont->SetOnChange(nullptr);
-      FFont->Assign(FParent->Font());
-      FFont->SetOnChange([this](TObject*) { FontChanged(); });
-    }
+    if (FParentFont) AdoptParentFont();
     if (FParentColor) FColor = FParent->Color();
     Invalidate();
   }
@@ -129,10 +125,7 @@ void TControl::SetText(const String& Value) {
 
 void TControl::SetParentFont(bool Value) {
   FParentFont = Value;
-  if (Value && FParent != nullptr) {
-    FFont->Assign(FParent->Font());
-    FParentFont = true;
-  }
+  if (Value && FParent != nullptr) AdoptParentFont();
 }
 
 void TControl::SetColor(TColor Value) {
@@ -156,6 +149,13 @@ void TControl::SetCursor(TCursor Value) {
   FCursor = Value;
   if (WindowSystem::Instance().HoverControl() == this && WindowSystem::Instance().HasBackend())
     WindowSystem::Instance().CurrentBackend()->SetCursorShape(Value == crDefault ? crArrow : Value);
+}
+
+// Copies the parent's font; the control keeps following the parent (FontChanged would clear
+// ParentFont for a font set on the control itself).
+void TControl::AdoptParentFont() {
+  FFont->Assign(FParent->Font());
+  FParentFont = true;
 }
 
 // A font set on the control itself stops following the parent's.
@@ -347,9 +347,7 @@ void TControl::CMMouseLeave(TMessage&) {
 }
 
 void TControl::CMParentFontChanged(TMessage&) {
-  if (!FParentFont || FParent == nullptr) return;
-  FFont->Assign(FParent->Font());
-  FParentFont = true;  // assigning from the parent keeps the control following it
+  if (FParentFont && FParent != nullptr) AdoptParentFont();
 }
 
 void TControl::CMParentColorChanged(TMessage&) {
@@ -419,18 +417,9 @@ void TGraphicControl::Dispatch(TMessage& Message) {
 void TGraphicControl::WMPaint(TMessage& Message) {
   TWMPaint Paint(Message);
   if (Paint.DC() == nullptr || ComponentState().Contains(csDestroying)) return;
-  FCanvas->Lock();
-  try {
-    FCanvas->SetHandle(Paint.DC());
-    FCanvas->Font()->Assign(Font());
-    this->Paint();
-  } catch (...) {
-    FCanvas->SetHandle(nullptr);
-    FCanvas->Unlock();
-    throw;
-  }
-  FCanvas->SetHandle(nullptr);
-  FCanvas->Unlock();
+  const TCanvasPaintBinding Binding(*FCanvas, Paint.DC());
+  FCanvas->Font()->Assign(Font());
+  this->Paint();
 }
 
 // ---- TWinControl

@@ -195,6 +195,7 @@ class TControl : public TComponent {
   void CMMouseEnter(TMessage& Message);
   void CMMouseLeave(TMessage& Message);
   void CMParentFontChanged(TMessage& Message);
+  void AdoptParentFont();
   void CMParentColorChanged(TMessage& Message);
 
   TWinControl* FParent = nullptr;

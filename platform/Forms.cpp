@@ -225,19 +225,10 @@ void TCustomForm::CMVisibleChanged(TMessage&) {
 
 void TCustomForm::PaintWindow(HDC DC) {
   if (!FOnPaint) return;
-  FCanvas->Lock();
-  try {
-    FCanvas->SetHandle(DC);
-    FCanvas->Font()->Assign(Font());
-    FCanvas->Brush()->SetColor(Color());
-    FOnPaint(this);
-  } catch (...) {
-    FCanvas->SetHandle(nullptr);
-    FCanvas->Unlock();
-    throw;
-  }
-  FCanvas->SetHandle(nullptr);
-  FCanvas->Unlock();
+  const TCanvasPaintBinding Binding(*FCanvas, DC);
+  FCanvas->Font()->Assign(Font());
+  FCanvas->Brush()->SetColor(Color());
+  FireEvent(FOnPaint, this);
 }
 
 // ---- TApplication

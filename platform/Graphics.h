@@ -215,6 +215,25 @@ class TCanvas : public TObject {
   int32_t FLockCount = 0;
 };
 
+// Locks a canvas and binds it to a paint's device context for the life of the object; unbinds
+// and unlocks it on the way out, whatever the painting throws.
+class TCanvasPaintBinding {
+ public:
+  TCanvasPaintBinding(TCanvas& Canvas, HDC DC) : FCanvas(Canvas) {
+    FCanvas.Lock();
+    FCanvas.SetHandle(DC);
+  }
+  ~TCanvasPaintBinding() {
+    FCanvas.SetHandle(nullptr);
+    FCanvas.Unlock();
+  }
+  TCanvasPaintBinding(const TCanvasPaintBinding&) = delete;
+  TCanvasPaintBinding& operator=(const TCanvasPaintBinding&) = delete;
+
+ private:
+  TCanvas& FCanvas;
+};
+
 // An offscreen picture with a canvas of its own.
 class TBitmap : public TGraphic {
  public:

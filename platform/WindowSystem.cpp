@@ -160,12 +160,7 @@ void WindowSystem::DeliverMessage(HWND Window, TMessage& Message) {
   TObject* Sender =
       Record->Control != nullptr ? static_cast<TObject*>(Record->Control) : Application;
   try {
-    if (Record->Control != nullptr) {
-      Record->Control->WindowProc(Message);
-    } else if (Record->Method) {
-      TWndMethod Method = Record->Method;  // the method may deallocate its own window
-      Method(Message);
-    }
+    CallProcedure(*Record, Message);
   } catch (...) {
     Application->HandleException(Sender);
   }
@@ -174,13 +169,17 @@ void WindowSystem::DeliverMessage(HWND Window, TMessage& Message) {
 LRESULT WindowSystem::Send(HWND Window, TMessage& Message) {
   WindowRecord* Record = Find(Window);
   if (Record == nullptr) return 0;
-  if (Record->Control != nullptr) {
-    Record->Control->WindowProc(Message);
-  } else if (Record->Method) {
-    TWndMethod Method = Record->Method;
+  CallProcedure(*Record, Message);
+  return Message.Result;
+}
+
+void WindowSystem::CallProcedure(WindowRecord& Record, TMessage& Message) {
+  if (Record.Control != nullptr) {
+    Record.Control->WindowProc(Message);
+  } else if (Record.Method) {
+    TWndMethod Method = Record.Method;  // the method may deallocate its own window
     Method(Message);
   }
-  return Message.Result;
 }
 
 void WindowSystem::ProcessUntilIdle() {

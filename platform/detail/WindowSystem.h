@@ -95,6 +95,8 @@ class WindowSystem {
   // A post wakes the loop only when it sleeps (or is about to): one system call saved a post.
   void WakeIfSleeping();
   void DeliverMessage(HWND Window, TMessage& Message);
+  // A control's window goes through its WindowProc, a hidden window to its method.
+  static void CallProcedure(WindowRecord& Record, TMessage& Message);
 
   Backend* FBackend = nullptr;
   std::mutex FLock;  // guards the queue, the posted count and the window table
