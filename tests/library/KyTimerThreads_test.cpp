@@ -148,6 +148,15 @@ class StressRig {
       default: FLooseReads += Timer.ActualFPS() >= 0 && Timer.ExecCount() < 0xFFFFFFFFu; break;
     }
   }
+  // Before the manager goes. The finalisation unpublishes the manager before it stops the
+  // tick, and unsynchronised handlers may still run in between: they would see their
+  // components detached (and a re-armed slot would start a new manager). So handlers that
+  // begin from now on do nothing, and the one that may be running ends before this returns,
+  // because it holds the list lock that Timers() takes.
+  void Quiesce() {
+    FArmed.store(false, std::memory_order_release);
+    (void)GTimerMgr.load()->Timers();
+  }
   // After the manager is gone: no handler can run any more.
   void Finish() {
     for (auto& Slot : FSlots)
@@ -229,6 +238,7 @@ TEST_F(KyTimerThreadsTest, StressOfCreationReconfigurationAndDeletionOnBothThrea
     Application->HandleMessage();
     Rig.Meddle(Rng);
   }
+  Rig.Quiesce();
   KyTimerFinalization();
   Rig.Finish();
   EXPECT_EQ(Rig.Violations, 0);
