@@ -1,10 +1,14 @@
 #include "platform/detail/WindowSystem.h"
 
+#include <linux/futex.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <ctime>
 
 #include "platform/Forms.h"
 #include "platform/detail/DeviceContext.h"
@@ -126,9 +130,22 @@ void WindowSystem::WakeIfSleeping() {
   if (FSleeping.load()) Wake();
 }
 
+namespace {
+
+long Futex(std::atomic<uint32_t>& Word, int Operation, uint32_t Value, const timespec* Timeout) {
+  static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+  return syscall(SYS_futex, reinterpret_cast<uint32_t*>(&Word), Operation | FUTEX_PRIVATE_FLAG,
+                 Value, Timeout, nullptr, 0);
+}
+
+}  // namespace
+
 void WindowSystem::Wake() {
-  const uint64_t One = 1;
-  if (FWakeDescriptor >= 0) {
+  if (FSleepsOnFutex.load()) {
+    FWakeSerial.fetch_add(1);
+    Futex(FWakeSerial, FUTEX_WAKE, INT_MAX, nullptr);
+  } else if (FWakeDescriptor >= 0) {
+    const uint64_t One = 1;
     [[maybe_unused]] ssize_t Written = write(FWakeDescriptor, &One, sizeof One);
   }
 }
@@ -194,28 +211,36 @@ void WindowSystem::ProcessUntilIdle() {
 }
 
 // The flag is raised before the queue is looked at, and a post looks at the flag after it
-// queued: either the loop sees the message, or the post sees the flag and wakes it. The
-// eventfd is drained before the queue is looked at rather than after waking, which keeps a
-// system call off the path from a post to its delivery; an explicit wake-up (a request to
-// quit, say) is remembered by a flag of its own, so draining cannot lose it.
+// queued: either the loop sees the message, or the post sees the flag and wakes it. On the
+// futex the serial is read before the queue is looked at, so a wake-up that comes after the
+// look changes it and the futex does not sleep. The eventfd is drained before the queue is
+// looked at rather than after waking, which keeps a system call off the path from a post to
+// its delivery; an explicit wake-up (a request to quit, say) is remembered by a flag of its
+// own, so draining cannot lose it.
 void WindowSystem::Wait(int TimeoutMs) {
+  const int BackendDescriptor = CurrentBackend()->EventDescriptor();
+  const bool OnFutex = BackendDescriptor < 0;
+  FSleepsOnFutex.store(OnFutex);
   FSleeping.store(true);
-  uint64_t Drained;
-  [[maybe_unused]] ssize_t Read = read(FWakeDescriptor, &Drained, sizeof Drained);
+  const uint32_t Serial = FWakeSerial.load();
+  if (!OnFutex) {
+    uint64_t Drained;
+    [[maybe_unused]] ssize_t Read = read(FWakeDescriptor, &Drained, sizeof Drained);
+  }
   if (FWakeRequested.exchange(false) || PendingCount() != 0 ||
       CurrentBackend()->HasQueuedEvents()) {
     FSleeping.store(false);
     return;
   }
-  pollfd Descriptors[2];
-  nfds_t Count = 0;
-  Descriptors[Count++] = {FWakeDescriptor, POLLIN, 0};
-  const int BackendDescriptor = CurrentBackend()->EventDescriptor();
-  if (BackendDescriptor >= 0) Descriptors[Count++] = {BackendDescriptor, POLLIN, 0};
-  int Result;
-  do {
-    Result = poll(Descriptors, Count, TimeoutMs);
-  } while (Result < 0 && errno == EINTR);
+  if (OnFutex) {
+    timespec Timeout{TimeoutMs / 1000, (TimeoutMs % 1000) * 1000000L};
+    // Returns early on a wake-up, a changed serial or a signal; the caller loops anyway.
+    Futex(FWakeSerial, FUTEX_WAIT, Serial, TimeoutMs >= 0 ? &Timeout : nullptr);
+  } else {
+    pollfd Descriptors[2] = {{FWakeDescriptor, POLLIN, 0}, {BackendDescriptor, POLLIN, 0}};
+    while (poll(Descriptors, 2, TimeoutMs) < 0 && errno == EINTR) {
+    }
+  }
   FSleeping.store(false);
 }
 

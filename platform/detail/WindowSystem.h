@@ -104,7 +104,12 @@ class WindowSystem {
   size_t FPostedCount = 0;
   std::unordered_map<HWND, WindowRecord> FWindows;
   HWND FNextHandle = 0x1000;
+  // A loop with a backend descriptor to watch sleeps in poll and is woken through the eventfd;
+  // without one (offscreen, or a backend that cannot give its descriptor) it sleeps on a futex
+  // on FWakeSerial, which the kernel wakes faster than a poll.
   int FWakeDescriptor = -1;
+  std::atomic<uint32_t> FWakeSerial{0};
+  std::atomic<bool> FSleepsOnFutex{false};  // how the current or last Wait sleeps
   std::atomic<bool> FSleeping{false};       // the main thread waits in Wait
   std::atomic<bool> FWakeRequested{false};  // WakeUp was called since the last Wait
   HWND FFocus = 0;
