@@ -25,6 +25,13 @@ void TComponent::BeginDestruction() {
 
 void TComponent::Destroying() {
   FComponentState.Include(csDestroying);
+  FLife.reset();
+}
+
+std::weak_ptr<const void> TComponent::LifeToken() const {
+  if (FComponentState.Contains(csDestroying)) return {};
+  if (FLife == nullptr) FLife = std::make_shared<const bool>(true);
+  return FLife;
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {

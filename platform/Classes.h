@@ -2,6 +2,7 @@
 // Components with owner-managed lifetime and free notification, and the list types.
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -118,6 +119,9 @@ class TComponent : public TObject {
   void FreeNotification(TComponent* AComponent);
   void RemoveFreeNotification(TComponent* AComponent);
 
+  // A token that expires when the component's destruction begins (see TComponentRef).
+  std::weak_ptr<const void> LifeToken() const;
+
  protected:
   virtual void Notification(TComponent* AComponent, TOperation Operation);
   // Marks the component as being destroyed. Every destructor of a class that needs
@@ -136,4 +140,27 @@ class TComponent : public TObject {
   String FName;
   TComponentState FComponentState;
   bool FTornDown = false;
+  mutable std::shared_ptr<const bool> FLife;  // made on the first LifeToken request
+};
+
+// A reference to a component that knows when the component goes: from the moment its
+// destruction begins, Get() is null. Handlers may delete anything, so code that calls out to
+// user code (an event, a virtual key or mouse method, Perform through a replaceable window
+// procedure) takes one of these before the call and asks it afterwards, instead of touching
+// the component blindly. Main thread only, like the components themselves.
+template <typename T>
+class TComponentRef {
+ public:
+  TComponentRef() = default;
+  TComponentRef(T* Component)  // implicit, as a plain pointer converts
+      : FComponent(Component) {
+    if (Component != nullptr) FLife = Component->LifeToken();
+  }
+  T* Get() const { return FLife.expired() ? nullptr : FComponent; }
+  bool Alive() const { return Get() != nullptr; }
+  T* operator->() const { return Get(); }
+
+ private:
+  T* FComponent = nullptr;
+  std::weak_ptr<const void> FLife;
 };
