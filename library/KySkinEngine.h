@@ -38,6 +38,14 @@ class TKySkinControl : public TControl {
   // True when the engine's host has the keyboard focus and this is the active control.
   virtual bool Focused() const;
 
+  // The key events, fired by KeyDown, KeyUp and KeyPress after the control has acted.
+  TKeyEvent OnKeyDown() const { return FOnKeyDown; }
+  void SetOnKeyDown(TKeyEvent Handler) { FOnKeyDown = std::move(Handler); }
+  TKeyEvent OnKeyUp() const { return FOnKeyUp; }
+  void SetOnKeyUp(TKeyEvent Handler) { FOnKeyUp = std::move(Handler); }
+  TKeyPressEvent OnKeyPress() const { return FOnKeyPress; }
+  void SetOnKeyPress(TKeyPressEvent Handler) { FOnKeyPress = std::move(Handler); }
+
   // Throws the parent-rule exception, leaving the parent as it was, when the control is
   // attached and Value is neither null nor the engine's host.
   void SetParent(TWinControl* Value) override;

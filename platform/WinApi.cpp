@@ -56,6 +56,11 @@ bool GetCursorPos(TPoint& Point) {
   return true;
 }
 
+void SetTextInputRect(HWND Window, const TRect& ScreenRect) {
+  if (!System().Exists(Window)) return;
+  System().CurrentBackend()->SetTextInputRect(Window, ScreenRect);
+}
+
 int16_t GetKeyState(int VirtualKey) {
   if (VirtualKey < 0 || VirtualKey > 255) return 0;
   const auto Key = static_cast<Word>(VirtualKey);

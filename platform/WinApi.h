@@ -28,6 +28,9 @@ bool OffsetRect(TRect& Rect, int32_t DX, int32_t DY);
 bool PtInRect(const TRect& Rect, TPoint P);
 // The pointer in screen coordinates.
 bool GetCursorPos(TPoint& Point);
+// Tells the input method of the window system where text is being typed in Window (a
+// rectangle of the screen), so that its candidate window opens beside the caret.
+void SetTextInputRect(HWND Window, const TRect& ScreenRect);
 // Negative (high bit set) while the key is down; the low bit is the toggle state.
 int16_t GetKeyState(int VirtualKey);
 // The window that holds the keyboard focus; 0 when none of ours does.

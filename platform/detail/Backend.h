@@ -46,6 +46,9 @@ class Backend {
   virtual TPoint CursorPos() = 0;
   virtual void SetCursorShape(TCursor Cursor) = 0;
   virtual void CaptureMouse(bool Capture) = 0;
+  // Where text is being typed in the window (a rectangle of the screen), so that an input
+  // method opens its candidate window beside it.
+  virtual void SetTextInputRect(HWND Window, const TRect& ScreenRect) = 0;
 
   // Raw clipboard bytes (UTF-8 as the desktop offers them).
   virtual std::string ClipboardText() = 0;

@@ -61,6 +61,9 @@ std::vector<TRect> LastPresented(TCustomForm* Form);
 TPoint WindowOrigin(TCustomForm* Form);
 TPoint CursorPos();
 TCursor CursorShape();
+// The rectangle of the screen last given to the input method as where text is typed; empty
+// until one is given.
+TRect TextInputRect();
 
 // Visible forms, front-most (last shown) last, message boxes included.
 std::vector<TCustomForm*> OpenForms();

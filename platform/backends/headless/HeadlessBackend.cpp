@@ -58,6 +58,7 @@ class HeadlessBackend final : public Backend {
   TPoint CursorPos() override { return FCursor; }
   void SetCursorShape(TCursor Cursor) override { FCursorShape = Cursor; }
   void CaptureMouse(bool) override {}
+  void SetTextInputRect(HWND, const TRect& ScreenRect) override { FTextInputRect = ScreenRect; }
 
   std::string ClipboardText() override { return FClipboard; }
   bool HasClipboardText() override { return !FClipboard.empty(); }
@@ -92,6 +93,7 @@ class HeadlessBackend final : public Backend {
   TRect FDesktop{0, 0, 1280, 1024};
   TPoint FCursor;
   TCursor FCursorShape = crArrow;
+  TRect FTextInputRect;
   std::string FClipboard;
   std::map<HWND, NativeWindow> FWindows;
   uint64_t FOrder = 0;
@@ -130,6 +132,7 @@ void Use() {
   HeadlessBackend& B = Current();
   B.FClipboard.clear();
   B.FCursor = {};
+  B.FTextInputRect = {};
   B.FIdleActions.clear();
   Input::ResetKeyStates();
 }
@@ -243,6 +246,9 @@ TPoint CursorPos() {
 }
 TCursor CursorShape() {
   return Current().FCursorShape;
+}
+TRect TextInputRect() {
+  return Current().FTextInputRect;
 }
 
 std::vector<TCustomForm*> OpenForms() {

@@ -243,6 +243,15 @@ class SdlBackend final : public Backend {
     FShape = Kind;
   }
   void CaptureMouse(bool Capture) override { SDL_CaptureMouse(Capture ? SDL_TRUE : SDL_FALSE); }
+  // SDL takes the rectangle in the coordinates of the focused window.
+  void SetTextInputRect(HWND Handle, const TRect& ScreenRect) override {
+    SDL_Window* W = WindowOf(Handle);
+    if (W == nullptr) return;
+    const TPoint Origin = ClientOrigin(Handle);
+    SDL_Rect Area{ScreenRect.Left - Origin.X, ScreenRect.Top - Origin.Y, ScreenRect.Width(),
+                  ScreenRect.Height()};
+    SDL_SetTextInputRect(&Area);
+  }
 
   std::string ClipboardText() override {
     char* Text = SDL_GetClipboardText();

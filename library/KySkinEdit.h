@@ -1,0 +1,196 @@
+#pragma once
+// The skin edit box: one line of text in a white box with a blue frame, a selection with an
+// anchor end and a caret end, keyboard and mouse editing, clipboard cut, copy and paste, a
+// maximum length, a password mode, horizontal scrolling and a blinking caret.
+//
+// PassWordChar is spelled as the library has always spelled it.
+
+#include <memory>
+#include <vector>
+
+#include "library/KySkinEngine.h"
+#include "library/KyTimer.h"
+
+// The two ends of the selection, as positions between UTF-16 code units. StartPos is the
+// anchor, EndPos the caret end; they may stand in either order.
+struct TTextSelection {
+  int32_t StartPos = 0;
+  int32_t EndPos = 0;
+  friend bool operator==(const TTextSelection&, const TTextSelection&) = default;
+};
+
+// One entry of the character table: a code unit and the width of its cell in pixels. The
+// first unit of a surrogate pair holds the pair's width and the second unit 0, so that the
+// pair is one cell; the table's last entry is #0 with width 0.
+struct TTextChar {
+  ::Char Char = 0;  // the field keeps the name of its type, as the record always had it
+  int32_t Width = 0;
+};
+using TTextChars = std::vector<TTextChar>;
+
+// ---- Rules of the text and its layout, shared by input and painting
+
+// True when a surrogate pair starts at index I of S.
+bool KyEditPairAt(const String& S, int32_t I);
+// The position one character before or after P: a surrogate pair is stepped over as one.
+int32_t KyEditPrevPos(const String& S, int32_t P);
+int32_t KyEditNextPos(const String& S, int32_t P);
+// How many code units of S a positive maximum length keeps: MaxLength, one less when that
+// would split a surrogate pair, or all of S when it fits (or MaxLength is 0 or negative).
+int32_t KyEditKeptLength(const String& S, int32_t MaxLength);
+// The scroll offset that keeps the caret end in view: 0, or (Width - 6) minus the widths
+// before EndPos when those exceed Width - 6.
+int32_t KyEditVirtualPosition(const TTextChars& Chars, int32_t EndPos, int32_t Width);
+// The caret's x: the origin 4 + VirtualPosition plus the widths before EndPos, drawn at
+// Width - 5 when that lies beyond Width - 6.
+int32_t KyEditCaretX(const TTextChars& Chars, int32_t EndPos, int32_t VirtualPosition,
+                     int32_t Width);
+// The text position under X, or -1 when X lies at or left of the text origin. A hit on a
+// character gives the position after it (after the whole pair for a surrogate pair); X right
+// of the text gives its end.
+int32_t KyEditHitTest(const TTextChars& Chars, int32_t VirtualPosition, int32_t X);
+
+// Widths of characters in one font, measured once: the cache is keyed by the font's identity
+// and empties itself when it is asked about another font.
+class TKyCharWidths {
+ public:
+  TKyCharWidths();
+  ~TKyCharWidths();
+  // The width of the one-character string C (or of the pair C, Low when Low is not 0) in
+  // Font, from the cache.
+  int32_t Width(const TFont* Font, Char C, Char Low = 0);
+  // The same width, measured anew.
+  int32_t Measure(const TFont* Font, Char C, Char Low = 0);
+  // Forgets every width, so that the next question measures again.
+  void Clear();
+
+ private:
+  void UseFont(const TFont* Font);
+  std::unique_ptr<TCanvas> FCanvas;                  // measures in the font last asked about
+  std::shared_ptr<FontResource> FFont;               // the identity the widths belong to
+  std::vector<int32_t> FBasic;                       // code units below 0x3000, -1 while unmeasured
+  std::vector<std::pair<char32_t, int32_t>> FOther;  // the rest, sorted by code point
+};
+
+class TKyCustomEdit : public TKySkinControl {
+ public:
+  // 120 x 21 at (0, 0) with the I-beam cursor; the blink timer (owned, 400 ms) is off until
+  // the edit joins an engine or gets the focus.
+  explicit TKyCustomEdit(TComponent* AOwner);
+  ~TKyCustomEdit() override;
+
+  Char PassWordChar() const { return FPassWordChar; }
+  // A new value repaints the control.
+  void SetPassWordChar(Char Value);
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool Value) { FReadOnly = Value; }
+  int32_t MaxLength() const { return FMaxLength; }
+  // Cuts a longer text at once (before a surrogate pair that would be split), without calling
+  // Change or repainting; 0 or less removes the limit.
+  virtual void SetMaxLength(int32_t Value);
+  TColor SelectColor() const { return FSelectColor; }
+  // Stores only; the next paint shows it.
+  virtual void SetSelectColor(TColor Value) { FSelectColor = Value; }
+  TColor SelectFontColor() const { return FSelectFontColor; }
+  virtual void SetSelectFontColor(TColor Value) { FSelectFontColor = Value; }
+
+  // The lower end of the selection and its length, in code units.
+  virtual int32_t GetSelStart() const;
+  virtual int32_t GetSelLength() const;
+  virtual String GetSelText() const;
+  int32_t SelStart() const { return GetSelStart(); }
+  int32_t SelLength() const { return GetSelLength(); }
+  String SelText() const { return GetSelText(); }
+  // A position outside the text is ignored; otherwise the selection collapses to it.
+  virtual void SetSelStart(int32_t Value);
+  // Moves the caret end to StartPos + Value, clamped to the text.
+  virtual void SetSelLength(int32_t Value);
+  // Replaces the selection with Value, calls Change, and leaves the inserted text selected.
+  virtual void SetSelText(const String& Value);
+  const TTextSelection& Selection() const { return FSelection; }
+
+  // Both do nothing, as they always have.
+  virtual void Clear();
+  void ClearSelection();
+  void CopyToClipboard();
+  // Copy, delete the selection, call Change, repaint.
+  void CutToClipboard();
+  // Replace the selection with the clipboard's text, call Change, caret after it, repaint.
+  void PasteFromClipboard();
+  // Selects the whole text and repaints; nothing while disabled.
+  void SelectAll();
+
+  // The change event: called after every edit of the text by the user or by the editing
+  // methods (also when the text came out unchanged), never for a write of Text.
+  TNotifyEvent OnChange() const { return FOnChange; }
+  void SetOnChange(TNotifyEvent Handler) { FOnChange = std::move(Handler); }
+
+  // The scroll offset the last paint used (0 or negative).
+  int32_t VirtualPosition() const { return FVirtualPosition; }
+  bool CaretPhase() const { return DrawCursor; }
+  TKyTimer* CaretTimer() const { return CursorUpdateTime; }
+
+  // Paints measure every character and draw every cell when this is false, as a reference
+  // for comparisons and benchmarks; the pixels are the same either way.
+  void SetPaintShortcuts(bool Value);
+  bool PaintShortcuts() const { return FPaintShortcuts; }
+
+  // The character table of the current text in the edit's font.
+  TTextChars BuildChars();
+
+  void SetControlEngine(TKyControlEngine* Value) override;
+  void SetParent(TWinControl* Value) override;
+  void PaintSkin() override;
+  void HandleKeyMessage(TMessage& Message) override;
+  void Dispatch(TMessage& Message) override;
+
+ protected:
+  virtual void Change();
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyUp(Word& Key, TShiftState Shift) override;
+  void KeyPress(Char& Key) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+
+ private:
+  enum class TPlace : uint8_t { Caret, Select };
+  // The one way the edit changes its text: Lo .. Hi (clamped to the text, and moved out of a
+  // surrogate pair) becomes R, the text is written (so that the maximum length applies and
+  // the selection is clamped) and Change is called. NewLo receives the start of the replaced
+  // range. Returns false when a handler deleted the edit; then nothing may touch it.
+  bool ReplaceRange(int32_t Lo, int32_t Hi, const String& R, int32_t& NewLo);
+  void ApplyMaxLength(String S);
+  void CMTextChanged(TMessage& Message);
+  void CMWantSpecialKey(TMessage& Message);
+  void CMMouseLeave(TMessage& Message);
+  void WMSetFocus(TMessage& Message);
+  void WMKillFocus(TMessage& Message);
+  void CursorUpdateTimeTimer(TObject* Sender);
+  // Holds both ends within the text.
+  void ClampSelection();
+  // The caret strip in the edit's coordinates, for the current EndPos and scroll offset.
+  TRect CaretStrip();
+  // Invalidates a rectangle of the edit on its host window, when there is one.
+  void InvalidateOnHost(TRect R);
+  // Tells the input method where the caret is, while the edit has the focus.
+  void UpdateInputMethodRect(int32_t CaretX);
+  int32_t CharWidth(Char C, Char Low);
+
+  bool FReadOnly = false;
+  int32_t FMaxLength = 0;  // 0 or negative: no limit
+  TNotifyEvent FOnChange;
+  TTextSelection FSelection;
+  TColor FSelectColor = clHighlight;
+  int32_t FVirtualPosition = 0;  // written by paints only
+  TColor FSelectFontColor = clWhite;
+  bool LockChange = false;               // the text write of the maximum length is under way
+  bool IsMouseDown = false;              // a left press has not been released yet
+  TKyTimer* CursorUpdateTime = nullptr;  // owned through the component chain
+  bool DrawCursor = true;
+  Char FPassWordChar = 0;
+
+  Char FPendingHigh = 0;  // a typed high surrogate waiting for its low half
+  bool FPaintShortcuts = true;
+  TKyCharWidths FWidths;
+};

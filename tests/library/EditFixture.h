@@ -1,0 +1,88 @@
+#pragma once
+// A form with an engine and one skin edit at a known place, on the offscreen window system,
+// with a multimedia timer whose clock only the test moves (so the caret blinks only when the
+// test says so).
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "library/KySkinCommon.h"
+#include "library/KySkinEdit.h"
+#include "library/KyTimer.h"
+#include "platform/Forms.h"
+#include "platform/MmSystem.h"
+#include "platform/MultimediaTimerFake.h"
+#include "platform/backends/headless/Headless.h"
+#include "support/FormFixture.h"
+
+class EditTest : public testing::Test {
+ public:
+  static constexpr int32_t kLeft = 20;
+  static constexpr int32_t kTop = 30;
+
+  void SetUp() override {
+    Headless::Use();
+    FPrevious = SetMultimediaTimer(&Fake);
+    Build();
+  }
+  // A new form with its engine and edit, shown.
+  void Build() {
+    Form = new TForm(nullptr);
+    Form->SetBounds(0, 0, 240, 90);
+    Engine = new TKyControlEngine(Form);
+    Engine->SetTagretControl(Form);
+    Edit = new TKyCustomEdit(Form);
+    Edit->SetControlEngine(Engine);
+    Edit->SetLeft(kLeft);
+    Edit->SetTop(kTop);
+    Edit->SetOnChange([this](TObject* Sender) {
+      EXPECT_EQ(Sender, Edit);
+      Changes.push_back({Edit->Text(), Edit->Selection()});
+    });
+    Form->Show();
+    Run();
+  }
+  void TearDown() override {
+    delete Form;
+    Form = nullptr;
+    KyTimerFinalization();
+    Headless::RunUntilIdle();
+    SetMultimediaTimer(FPrevious);
+  }
+
+  static void Run() { Headless::RunUntilIdle(); }
+  // A point of the form at (X, Y) of the edit.
+  static TPoint At(int32_t X, int32_t Y = 10) { return {kLeft + X, kTop + Y}; }
+  // Makes the edit active with a click left of its text (caret at 0), so that keys reach it.
+  void Activate() {
+    Headless::Click(Form, At(1));
+    Run();
+  }
+  // Text written from outside, then the selection from Start (the anchor) to End.
+  void Prepare(const String& Text, int32_t Start, int32_t End) {
+    Edit->SetText(Text);
+    Edit->SetSelStart(Start);
+    Edit->SetSelLength(End - Start);
+    Changes.clear();
+  }
+  // One blink period on the fake clock, then the main thread's loop.
+  void Blink() {
+    Fake.Advance(400);
+    Run();
+  }
+
+  struct ChangeSeen {
+    String Text;
+    TTextSelection Selection;
+  };
+
+  TFakeMultimediaTimer Fake{1000};
+  TForm* Form = nullptr;
+  TKyControlEngine* Engine = nullptr;
+  TKyCustomEdit* Edit = nullptr;
+  std::vector<ChangeSeen> Changes;
+
+ private:
+  TMultimediaTimer* FPrevious = nullptr;
+};
