@@ -361,8 +361,7 @@ void TKyControlEngine::SetTagretControl(TWinControl* Value) {
 // turns its link into a pass-through, since a later engine calls it as its own OldWndProc.
 void TKyControlEngine::Unhook() {
   const auto* Installed = FTagretControl->WindowProc.target<TKyHookCall>();
-  if (Installed != nullptr && Installed->Hook == FHook)
-    FTagretControl->WindowProc = OldWndProc;
+  if (Installed != nullptr && Installed->Hook == FHook) FTagretControl->WindowProc = OldWndProc;
   FHook->Bypass = OldWndProc;
   FHook->Engine = nullptr;
   FHook = nullptr;
