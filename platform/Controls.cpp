@@ -645,10 +645,12 @@ void TWinControl::PaintControls(HDC DC) {
     cairo_region_intersect_rectangle(Clip, &ChildArea);
     if (!cairo_region_is_empty(Clip)) {
       HDC ChildDC = CreateDeviceContext(DC->Surface, {Area.Left, Area.Top}, Clip);
+      const TComponentRef<TControl> Painted(Child);
       try {
         Child->Perform(WM_PAINT, reinterpret_cast<WPARAM>(ChildDC), 0);
       } catch (...) {
-        Application->HandleException(Child);
+        Application->HandleException(Painted.Alive() ? static_cast<TObject*>(Painted.Get())
+                                                     : Application);
       }
       DeleteDeviceContext(ChildDC);
     }
