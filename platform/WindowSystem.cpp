@@ -174,12 +174,14 @@ bool WindowSystem::DeliverOne() {
 void WindowSystem::DeliverMessage(HWND Window, TMessage& Message) {
   WindowRecord* Record = Find(Window);
   if (Record == nullptr) return;  // the window went away after the post
-  TObject* Sender =
-      Record->Control != nullptr ? static_cast<TObject*>(Record->Control) : Application;
+  // The handler that threw may have deleted its window's control first: the report then
+  // names the application instead.
+  const TComponentRef<TWinControl> Control(Record->Control);
   try {
     CallProcedure(*Record, Message);
   } catch (...) {
-    Application->HandleException(Sender);
+    Application->HandleException(Control.Alive() ? static_cast<TObject*>(Control.Get())
+                                                 : Application);
   }
 }
 
@@ -268,12 +270,13 @@ void WindowSystem::PaintAll() {
       continue;
     cairo_region_t* Region = Record->Invalid;
     Record->Invalid = cairo_region_create();
-    TWinControl* Control = Record->Control;
+    const TComponentRef<TWinControl> Control(Record->Control);
     HDC DC = CreateDeviceContext(Record->BackBuffer, {0, 0}, Region);
     try {
       Control->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
     } catch (...) {
-      Application->HandleException(Control);
+      Application->HandleException(Control.Alive() ? static_cast<TObject*>(Control.Get())
+                                                   : Application);
     }
     DeleteDeviceContext(DC);
     std::vector<TRect> Rects = RegionRects(Region);
