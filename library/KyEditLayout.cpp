@@ -1,7 +1,7 @@
 // The edit's text rules that need no control: stepping over surrogate pairs, the cut to the
 // maximum length, the scroll offset, the caret's x and the hit test.
 
-#include <cassert>
+#include <algorithm>
 
 #include "library/KySkinEdit.h"
 
@@ -19,15 +19,6 @@ bool IsLow(Char C) {
 
 int32_t Length(const String& S) {
   return static_cast<int32_t>(S.size());
-}
-
-int32_t WidthBefore(const TTextChars& Chars, int32_t EndPos) {
-  assert(EndPos >= 0 && EndPos < static_cast<int32_t>(Chars.size()) &&
-         "the caret end lies within the text");
-  int32_t Total = 0;
-  for (int32_t I = 0; I < EndPos; ++I)
-    Total += Chars[static_cast<size_t>(I)].Width;
-  return Total;
 }
 
 }  // namespace
@@ -54,15 +45,15 @@ int32_t KyEditKeptLength(const String& S, int32_t MaxLength) {
 
 // The comparison leaves out the 4-pixel origin, so a scrolled caret lies at Width - 2 and is
 // drawn at Width - 5.
-int32_t KyEditVirtualPosition(const TTextChars& Chars, int32_t EndPos, int32_t Width) {
-  const int32_t Total = WidthBefore(Chars, EndPos);
-  return Total > Width - kRightMargin ? (Width - kRightMargin) - Total : 0;
+int32_t KyEditVirtualPosition(int64_t WidthBeforeCaret, int32_t Width) {
+  return WidthBeforeCaret > Width - kRightMargin
+             ? static_cast<int32_t>((Width - kRightMargin) - WidthBeforeCaret)
+             : 0;
 }
 
-int32_t KyEditCaretX(const TTextChars& Chars, int32_t EndPos, int32_t VirtualPosition,
-                     int32_t Width) {
-  const int32_t X = kOrigin + VirtualPosition + WidthBefore(Chars, EndPos);
-  return X > Width - kRightMargin ? Width - kRightMargin + 1 : X;
+int32_t KyEditCaretX(int64_t WidthBeforeCaret, int32_t VirtualPosition, int32_t Width) {
+  const int64_t X = kOrigin + VirtualPosition + WidthBeforeCaret;
+  return X > Width - kRightMargin ? Width - kRightMargin + 1 : static_cast<int32_t>(X);
 }
 
 // A cell's left edge belongs to the character before it, its right edge to the character
@@ -91,29 +82,37 @@ TKyCharWidths::TKyCharWidths() : FCanvas(std::make_unique<TCanvas>()) {}
 
 TKyCharWidths::~TKyCharWidths() = default;
 
-void TKyCharWidths::UseFont(const TFont* Font) {
+bool TKyCharWidths::UseFont(const TFont* Font) {
   std::shared_ptr<FontResource> Identity = Font->Resource();
-  if (Identity == FFont) return;
+  if (Identity == FFont) return false;
   // Another font: the widths measured so far belong to the old one.
   Clear();
   FCanvas->Font()->Assign(Font);
   FFont = std::move(Identity);
+  return true;
 }
 
-int32_t TKyCharWidths::Measure(const TFont* Font, Char C, Char Low) {
-  UseFont(Font);
+int32_t TKyCharWidths::MeasureHeight() {
+  return FCanvas->TextHeight(u"yY");
+}
+
+int32_t TKyCharWidths::Height() {
+  if (FHeight < 0) FHeight = MeasureHeight();
+  return FHeight;
+}
+
+int32_t TKyCharWidths::Measure(Char C, Char Low) {
   String One(1, C);
   if (Low != 0) One += Low;
   return FCanvas->TextWidth(One);
 }
 
-int32_t TKyCharWidths::Width(const TFont* Font, Char C, Char Low) {
-  UseFont(Font);
+int32_t TKyCharWidths::Width(Char C, Char Low) {
   constexpr Char kBasicEnd = 0x3000;
   if (Low == 0 && C < kBasicEnd) {
     if (FBasic.empty()) FBasic.assign(kBasicEnd, -1);
     int32_t& Slot = FBasic[C];
-    if (Slot < 0) Slot = Measure(Font, C);
+    if (Slot < 0) Slot = Measure(C);
     return Slot;
   }
   const char32_t Key =
@@ -121,7 +120,7 @@ int32_t TKyCharWidths::Width(const TFont* Font, Char C, Char Low) {
   auto It = std::lower_bound(FOther.begin(), FOther.end(), Key,
                              [](const auto& Entry, char32_t K) { return Entry.first < K; });
   if (It != FOther.end() && It->first == Key) return It->second;
-  const int32_t Measured = Measure(Font, C, Low);
+  const int32_t Measured = Measure(C, Low);
   FOther.insert(It, {Key, Measured});
   return Measured;
 }
@@ -130,4 +129,5 @@ void TKyCharWidths::Clear() {
   FFont.reset();
   FBasic.clear();
   FOther.clear();
+  FHeight = -1;
 }

@@ -1,5 +1,8 @@
 #include "library/KySkinEdit.h"
 
+#include <algorithm>
+#include <cassert>
+#include <cstring>
 #include <limits>
 
 #include "library/KySkinCommon.h"
@@ -29,6 +32,18 @@ bool IsLow(Char C) {
 
 int32_t Length(const String& S) {
   return static_cast<int32_t>(S.size());
+}
+
+// The length of the common beginning of A and B, compared a block at a time.
+size_t CommonPrefix(const String& A, const String& B) {
+  const size_t N = std::min(A.size(), B.size());
+  constexpr size_t kBlock = 256;
+  size_t I = 0;
+  while (I + kBlock <= N && std::memcmp(A.data() + I, B.data() + I, kBlock * sizeof(Char)) == 0)
+    I += kBlock;
+  while (I < N && A[I] == B[I])
+    ++I;
+  return I;
 }
 
 int32_t Clamp(int64_t P, int32_t Len) {
@@ -116,6 +131,7 @@ void TKyCustomEdit::SetSelText(const String& Value) {
 void TKyCustomEdit::SetPaintShortcuts(bool Value) {
   FPaintShortcuts = Value;
   FWidths.Clear();
+  FLaidOutValid = false;
 }
 
 // ---- Editing
@@ -159,11 +175,16 @@ bool TKyCustomEdit::ReplaceRange(int32_t Lo, int32_t Hi, const String& R, int32_
   return Self.Alive();
 }
 
-void TKyCustomEdit::ApplyMaxLength(String S) {
-  S.resize(static_cast<size_t>(KyEditKeptLength(S, FMaxLength)));
+// Called with the current text, which a write of the same string would leave alone: only a
+// cut writes (and copies) it.
+void TKyCustomEdit::ApplyMaxLength(const String& S) {
+  assert(&S == &Text() && "called with the edit's own text");
+  const auto Kept = static_cast<size_t>(KyEditKeptLength(S, FMaxLength));
+  if (Kept == S.size()) return;
+  const String Cut = S.substr(0, Kept);
   const TComponentRef<TKyCustomEdit> Self(this);
   LockChange = true;
-  SetText(S);
+  SetText(Cut);
   if (Self.Alive()) LockChange = false;
 }
 
@@ -392,7 +413,7 @@ void TKyCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X,
     InvalidateOnHost(OldStrip);
   else
     Invalidate();
-  const int32_t P = KyEditHitTest(BuildChars(), FVirtualPosition, X);
+  const int32_t P = KyEditHitTest(LayOut(), FVirtualPosition, X);
   if (P >= 0) FSelection = {P, P};
   TKySkinControl::MouseDown(Button, Shift, X, Y);
 }
@@ -403,7 +424,7 @@ void TKyCustomEdit::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   if (IsMouseDown) {
     ClampSelection();
     FSelection.EndPos = 0;
-    const int32_t P = KyEditHitTest(BuildChars(), FVirtualPosition, X);
+    const int32_t P = KyEditHitTest(LayOut(), FVirtualPosition, X);
     if (P >= 0) FSelection.EndPos = P;
     Invalidate();
   }
@@ -419,31 +440,54 @@ void TKyCustomEdit::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, i
 // ---- Layout
 
 int32_t TKyCustomEdit::CharWidth(Char C, Char Low) {
-  return FPaintShortcuts ? FWidths.Width(Font(), C, Low) : FWidths.Measure(Font(), C, Low);
+  return FPaintShortcuts ? FWidths.Width(C, Low) : FWidths.Measure(C, Low);
 }
 
-TTextChars TKyCustomEdit::BuildChars() {
+// A typed character changes the end of the table only: the entries before the first changed
+// code unit (and before a pair that it may complete) are kept with their sums.
+const TTextChars& TKyCustomEdit::LayOut() {
+  const bool NewFont = FWidths.UseFont(Font());
   const String& T = Text();
   const size_t N = T.size();
-  TTextChars Chars(N + 1);
+  size_t From = 0;
+  if (FPaintShortcuts && FLaidOutValid && !NewFont && FLaidOutMask == FPassWordChar) {
+    From = CommonPrefix(FLaidOut, T);
+    if (From == N && From == FLaidOut.size()) return FChars;
+    if (From > 0) --From;
+    if (From > 0 && IsHigh(T[From - 1]) && IsLow(T[From])) --From;
+  }
+  FChars.resize(N + 1);
+  FPrefix.resize(N + 1);
+  FPrefix[0] = 0;
   const int32_t Masked = FPassWordChar != 0 ? CharWidth(FPassWordChar, 0) : 0;
-  for (size_t I = 0; I < N; ++I) {
+  for (size_t I = From; I < N; ++I) {
     const Char C = T[I];
-    Chars[I].Char = C;
+    FChars[I].Char = C;
     if (I + 1 < N && IsHigh(C) && IsLow(T[I + 1])) {
       // One cell for the pair, in its first unit.
-      Chars[I].Width = FPassWordChar != 0 ? Masked : CharWidth(C, T[I + 1]);
-      Chars[I + 1] = {T[I + 1], 0};
+      FChars[I].Width = FPassWordChar != 0 ? Masked : CharWidth(C, T[I + 1]);
+      FChars[I + 1] = {T[I + 1], 0};
+      FPrefix[I + 1] = FPrefix[I] + FChars[I].Width;
+      FPrefix[I + 2] = FPrefix[I + 1];
       ++I;
       continue;
     }
-    Chars[I].Width = FPassWordChar != 0 ? Masked : CharWidth(C, 0);
+    FChars[I].Width = FPassWordChar != 0 ? Masked : CharWidth(C, 0);
+    FPrefix[I + 1] = FPrefix[I] + FChars[I].Width;
   }
-  return Chars;
+  FChars[N] = {0, 0};
+  FLaidOutValid = FPaintShortcuts;
+  if (FPaintShortcuts) {
+    FLaidOut = T;
+    FLaidOutMask = FPassWordChar;
+  }
+  return FChars;
 }
 
 TRect TKyCustomEdit::CaretStrip() {
-  const int32_t X = KyEditCaretX(BuildChars(), FSelection.EndPos, FVirtualPosition, Width());
+  LayOut();
+  const int32_t P = Clamp(FSelection.EndPos, Length(Text()));
+  const int32_t X = KyEditCaretX(WidthBefore(P), FVirtualPosition, Width());
   return {X, 0, X + kCaretStripWidth, Height()};
 }
 
@@ -490,16 +534,16 @@ void TKyCustomEdit::PaintSkin() {
   Surface->Brush()->SetColor(clBlue);
   Surface->FrameRect(Client);
 
-  const TTextChars Chars = BuildChars();
-  const int32_t TH = Off->TextHeight(u"yY");
+  const TTextChars& Chars = LayOut();
+  const int32_t TH = FPaintShortcuts ? FWidths.Height() : FWidths.MeasureHeight();
   const int32_t Len = static_cast<int32_t>(Chars.size()) - 1;
   const int32_t StartPos = Clamp(FSelection.StartPos, Len);
   const int32_t EndPos = Clamp(FSelection.EndPos, Len);
-  FVirtualPosition = KyEditVirtualPosition(Chars, EndPos, W);
+  FVirtualPosition = KyEditVirtualPosition(WidthBefore(EndPos), W);
   const int32_t Lo = IntMin(StartPos, EndPos), Hi = IntMax(StartPos, EndPos);
   const bool IsFocused = Focused();
   const int32_t BandTop = (H - TH) / 2;
-  const int32_t CaretX = KyEditCaretX(Chars, EndPos, FVirtualPosition, W);
+  const int32_t CaretX = KyEditCaretX(WidthBefore(EndPos), FVirtualPosition, W);
 
   // Cells that miss the repainted part of the text area cannot change a shown pixel: each
   // cell's drawing is clipped to the cell.
@@ -508,9 +552,16 @@ void TKyCustomEdit::PaintSkin() {
   const int32_t ShownRight =
       FPaintShortcuts ? IntMin(Clip.Right, W - kRightMargin) : std::numeric_limits<int32_t>::max();
   const bool Masked = FPassWordChar != 0;
-  int32_t X = kOrigin + FVirtualPosition;
-  for (int32_t I = 0; I < Len && X < ShownRight; ++I) {
+  const int64_t Origin = kOrigin + FVirtualPosition;
+  int32_t First = 0;
+  if (FPaintShortcuts) {
+    // The first cell whose right edge lies right of the shown area's left edge.
+    const auto It = std::upper_bound(FPrefix.begin() + 1, FPrefix.end(), ShownLeft - Origin);
+    First = static_cast<int32_t>(It - FPrefix.begin()) - 1;
+  }
+  for (int32_t I = First; I < Len && Origin + FPrefix[static_cast<size_t>(I)] < ShownRight; ++I) {
     const TTextChar& Entry = Chars[static_cast<size_t>(I)];
+    const auto X = static_cast<int32_t>(Origin + FPrefix[static_cast<size_t>(I)]);
     const int32_t CellRight = X + Entry.Width;
     const bool SecondHalf = I > 0 && Entry.Width == 0 && IsLow(Entry.Char) &&
                             IsHigh(Chars[static_cast<size_t>(I) - 1].Char);
@@ -531,7 +582,6 @@ void TKyCustomEdit::PaintSkin() {
         Shown[1] = Chars[static_cast<size_t>(I) + 1].Char;
       DrawTextW(Off->Handle(), Shown, -1, Cell, kCellFormat);
     }
-    X = CellRight;
   }
 
   const TRect TextArea{kOrigin, 1, W - kRightMargin, H - 1};

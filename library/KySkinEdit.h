@@ -38,13 +38,12 @@ int32_t KyEditNextPos(const String& S, int32_t P);
 // How many code units of S a positive maximum length keeps: MaxLength, one less when that
 // would split a surrogate pair, or all of S when it fits (or MaxLength is 0 or negative).
 int32_t KyEditKeptLength(const String& S, int32_t MaxLength);
-// The scroll offset that keeps the caret end in view: 0, or (Width - 6) minus the widths
-// before EndPos when those exceed Width - 6.
-int32_t KyEditVirtualPosition(const TTextChars& Chars, int32_t EndPos, int32_t Width);
-// The caret's x: the origin 4 + VirtualPosition plus the widths before EndPos, drawn at
+// The scroll offset that keeps the caret end in view, from the widths of the characters before
+// the caret end: 0, or (Width - 6) minus those widths when they exceed Width - 6.
+int32_t KyEditVirtualPosition(int64_t WidthBeforeCaret, int32_t Width);
+// The caret's x: the origin 4 + VirtualPosition plus the widths before the caret end, drawn at
 // Width - 5 when that lies beyond Width - 6.
-int32_t KyEditCaretX(const TTextChars& Chars, int32_t EndPos, int32_t VirtualPosition,
-                     int32_t Width);
+int32_t KyEditCaretX(int64_t WidthBeforeCaret, int32_t VirtualPosition, int32_t Width);
 // The text position under X, or -1 when X lies at or left of the text origin. A hit on a
 // character gives the position after it (after the whole pair for a surrogate pair); X right
 // of the text gives its end.
@@ -56,20 +55,27 @@ class TKyCharWidths {
  public:
   TKyCharWidths();
   ~TKyCharWidths();
-  // The width of the one-character string C (or of the pair C, Low when Low is not 0) in
-  // Font, from the cache.
-  int32_t Width(const TFont* Font, Char C, Char Low = 0);
+  // Makes Font the font that the following questions are about; another font than the last
+  // one empties the cache.
+  // Returns true when that emptied the cache.
+  bool UseFont(const TFont* Font);
+  // The width of the one-character string C (or of the pair C, Low when Low is not 0) in the
+  // font in use, from the cache.
+  int32_t Width(Char C, Char Low = 0);
   // The same width, measured anew.
-  int32_t Measure(const TFont* Font, Char C, Char Low = 0);
+  int32_t Measure(Char C, Char Low = 0);
+  // The height of "yY" in the font in use: measured once, or anew.
+  int32_t Height();
+  int32_t MeasureHeight();
   // Forgets every width, so that the next question measures again.
   void Clear();
 
  private:
-  void UseFont(const TFont* Font);
   std::unique_ptr<TCanvas> FCanvas;                  // measures in the font last asked about
   std::shared_ptr<FontResource> FFont;               // the identity the widths belong to
   std::vector<int32_t> FBasic;                       // code units below 0x3000, -1 while unmeasured
   std::vector<std::pair<char32_t, int32_t>> FOther;  // the rest, sorted by code point
+  int32_t FHeight = -1;
 };
 
 class TKyCustomEdit : public TKySkinControl {
@@ -136,7 +142,7 @@ class TKyCustomEdit : public TKySkinControl {
   bool PaintShortcuts() const { return FPaintShortcuts; }
 
   // The character table of the current text in the edit's font.
-  TTextChars BuildChars();
+  TTextChars BuildChars() { return LayOut(); }
 
   void SetControlEngine(TKyControlEngine* Value) override;
   void SetParent(TWinControl* Value) override;
@@ -160,7 +166,7 @@ class TKyCustomEdit : public TKySkinControl {
   // the selection is clamped) and Change is called. NewLo receives the start of the replaced
   // range. Returns false when a handler deleted the edit; then nothing may touch it.
   bool ReplaceRange(int32_t Lo, int32_t Hi, const String& R, int32_t& NewLo);
-  void ApplyMaxLength(String S);
+  void ApplyMaxLength(const String& S);
   void CMTextChanged(TMessage& Message);
   void CMWantSpecialKey(TMessage& Message);
   void CMMouseLeave(TMessage& Message);
@@ -176,6 +182,11 @@ class TKyCustomEdit : public TKySkinControl {
   // Tells the input method where the caret is, while the edit has the focus.
   void UpdateInputMethodRect(int32_t CaretX);
   int32_t CharWidth(Char C, Char Low);
+  // Brings the character table and its sums up to date with the text, the font and the
+  // password character: from the first changed code unit on, or whole without shortcuts.
+  const TTextChars& LayOut();
+  // The widths of the characters before position P (within the text), after LayOut.
+  int64_t WidthBefore(int32_t P) const { return FPrefix[static_cast<size_t>(P)]; }
 
   bool FReadOnly = false;
   int32_t FMaxLength = 0;  // 0 or negative: no limit
@@ -193,4 +204,9 @@ class TKyCustomEdit : public TKySkinControl {
   Char FPendingHigh = 0;  // a typed high surrogate waiting for its low half
   bool FPaintShortcuts = true;
   TKyCharWidths FWidths;
+  TTextChars FChars;             // the character table of FLaidOut
+  std::vector<int64_t> FPrefix;  // FPrefix[i]: the widths of entries 0 .. i - 1
+  String FLaidOut;               // the text the table was built from
+  Char FLaidOutMask = 0;         // and the password character
+  bool FLaidOutValid = false;
 };

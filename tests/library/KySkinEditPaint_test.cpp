@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "tests/library/EditFixture.h"
@@ -225,6 +226,54 @@ TEST_F(EditPaintTest, MeasuredOnceAndClippedPaintGivesTheSamePixels) {
     Blink();
     EXPECT_EQ(Picture(), Fast);
     Edit->SetPaintShortcuts(true);
+  }
+}
+
+// The table is kept between paints and rebuilt from the first changed unit: after any edit it
+// equals one built afresh.
+TEST_F(EditPaintTest, KeptTableEqualsAFreshOneAfterEdits) {
+  TKyCustomEdit Fresh(nullptr);
+  Fresh.SetPaintShortcuts(false);
+  const String Pair = u"\U00020BB7";
+  // x, Middle, y (built by appending: operator+ here trips a false -Wrestrict in GCC 12).
+  auto Around = [](const String& Middle) {
+    String S(u"x");
+    S.append(Middle);
+    S.append(u"y");
+    return S;
+  };
+  const std::function<void()> Steps[] = {
+      [] { Headless::Type(u"abc"); },
+      [] { Headless::Type(u"\U00020BB7"); },
+      [] {
+        Headless::Tap(VK_HOME);
+        Headless::Type(u"\u4e2d");
+      },
+      [] {
+        Headless::Tap(VK_END);
+        Headless::Tap(VK_BACK);
+      },
+      [&] { Edit->SetText(Around(Pair)); },
+      [&] { Edit->SetText(Around(Pair.substr(0, 1))); },  // the pair loses its low half
+      [&] { Edit->SetText(Around(Pair)); },
+      [&] { Edit->SetPassWordChar(u'#'); },
+      [&] { Edit->Font()->SetHeight(Edit->Font()->Height() - 3); },
+  };
+  Activate();
+  int Step = 0;
+  for (const auto& Do : Steps) {
+    SCOPED_TRACE(++Step);
+    Do();
+    Run();
+    Fresh.SetText(Edit->Text());
+    Fresh.SetPassWordChar(Edit->PassWordChar());
+    Fresh.Font()->Assign(Edit->Font());
+    const TTextChars Kept = Edit->BuildChars(), Built = Fresh.BuildChars();
+    ASSERT_EQ(Kept.size(), Built.size());
+    for (size_t I = 0; I < Kept.size(); ++I) {
+      EXPECT_EQ(Kept[I].Char, Built[I].Char) << I;
+      EXPECT_EQ(Kept[I].Width, Built[I].Width) << I;
+    }
   }
 }
 

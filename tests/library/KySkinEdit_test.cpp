@@ -61,10 +61,9 @@ TEST(EditRules, ScrollAndCaretGeometryOfA120PixelEdit) {
   const Row Rows[] = {{0, 0, 4}, {110, 0, 114}, {113, 0, 115}, {114, 0, 115}, {150, -36, 115}};
   for (const Row& R : Rows) {
     SCOPED_TRACE(R.Total);
-    const TTextChars Chars = Table({R.Total, 5});
-    const int32_t Offset = KyEditVirtualPosition(Chars, 1, 120);
+    const int32_t Offset = KyEditVirtualPosition(R.Total, 120);
     EXPECT_EQ(Offset, R.VirtualPosition);
-    EXPECT_EQ(KyEditCaretX(Chars, 1, Offset, 120), R.CaretX);
+    EXPECT_EQ(KyEditCaretX(R.Total, Offset, 120), R.CaretX);
   }
 }
 
