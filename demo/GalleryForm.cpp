@@ -27,11 +27,11 @@ void DrawGlyph(TBitmap* Glyph) {
 }  // namespace
 
 TGalleryForm::TGalleryForm(TComponent* AOwner) : TForm(AOwner) {
-  SetCaption(u"Button Gallery");
+  SetCaption(u"Skin Gallery");
   SetBorderStyle(bsDialog);
   SetPosition(poDesktopCenter);
   SetClientWidth(424);
-  SetClientHeight(196);
+  SetClientHeight(258);
   Engine = new TKyControlEngine(this);
   Engine->SetTagretControl(this);
   DrawGlyph(FGlyph.Bitmap());
@@ -51,6 +51,26 @@ TGalleryForm::TGalleryForm(TComponent* AOwner) : TForm(AOwner) {
       LayoutButtons[Row][I] = Button;
     }
   }
+
+  Edits[EditPlain] = AddEdit(u"Plain text, \u59d3\u540d", Bounds(16, 196, 124, 21));
+  Edits[EditSelected] = AddEdit(u"Selected text", Bounds(150, 196, 124, 21));
+  Edits[EditSelected]->SetSelStart(0);
+  Edits[EditSelected]->SetSelLength(8);
+  const String Long = u"A line too long for its box, scrolled to its end";
+  Edits[EditScrolled] = AddEdit(Long, Bounds(284, 196, 124, 21));
+  Edits[EditScrolled]->SetSelStart(static_cast<int32_t>(Long.size()));
+  Edits[EditPassword] = AddEdit(u"secret", Bounds(16, 226, 124, 21));
+  Edits[EditPassword]->SetPassWordChar(u'*');
+  Edits[EditReadOnly] = AddEdit(u"Read-only", Bounds(150, 226, 124, 21));
+  Edits[EditReadOnly]->SetReadOnly(true);
+}
+
+TKyCustomEdit* TGalleryForm::AddEdit(const String& Text, TRect Area) {
+  auto* Edit = new TKyCustomEdit(this);
+  Edit->SetControlEngine(Engine);
+  Edit->SetBounds(Area.Left, Area.Top, Area.Width(), Area.Height());
+  Edit->SetText(Text);
+  return Edit;
 }
 
 TKySkinButton* TGalleryForm::AddButton(const String& Caption, TRect Area) {

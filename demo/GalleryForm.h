@@ -1,8 +1,10 @@
 #pragma once
 // A form that shows the skin button in each state and each glyph layout, enabled and
-// disabled: for people looking at the skin and for pixel tests.
+// disabled, and the skin edit plain, with a selection, scrolled, as a password box and
+// read-only: for people looking at the skin and for pixel tests.
 
 #include "library/KySkinButtons.h"
+#include "library/KySkinEdit.h"
 #include "platform/Forms.h"
 
 class TGalleryForm : public TForm {
@@ -14,8 +16,13 @@ class TGalleryForm : public TForm {
   TKySkinButton* StateButtons[4] = {};
   // Glyph layouts left, right, top, bottom: enabled, then disabled.
   TKySkinButton* LayoutButtons[2][4] = {};
+  // The edits: plain, with a selection (shown while it has the focus), scrolled to the end of
+  // a long line, password, read-only.
+  enum { EditPlain, EditSelected, EditScrolled, EditPassword, EditReadOnly, EditCount };
+  TKyCustomEdit* Edits[EditCount] = {};
 
  private:
   TKySkinButton* AddButton(const String& Caption, TRect Bounds);
+  TKyCustomEdit* AddEdit(const String& Text, TRect Bounds);
   TPicture FGlyph;
 };

@@ -1,16 +1,43 @@
-// The button gallery: every face state shows at once, and the picture is saved for the docs.
+// The gallery: every face state of the button shows at once, and the edits with their text,
+// selection, scroll and mask; the pictures are saved for the docs.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "demo/GalleryForm.h"
+#include "library/KyTimer.h"
+#include "platform/MultimediaTimerFake.h"
 #include "platform/backends/headless/Headless.h"
 
 namespace {
 
-TEST(Gallery, ShowsEveryFaceAtOnce) {
-  Headless::Use();
+std::string OutputPath(const char* Name) {
+  const char* Folder = std::getenv("TEST_OUTPUT_DIR");
+  return std::string(Folder != nullptr ? Folder : ".") + "/" + Name;
+}
+
+// The edits' caret timers run on a clock that only the test moves, so the pictures do not
+// depend on when a blink falls.
+class Gallery : public testing::Test {
+ protected:
+  void SetUp() override {
+    Headless::Use();
+    FPrevious = SetMultimediaTimer(&Clock);
+  }
+  void TearDown() override {
+    KyTimerFinalization();
+    Headless::RunUntilIdle();
+    SetMultimediaTimer(FPrevious);
+  }
+  TFakeMultimediaTimer Clock;
+
+ private:
+  TMultimediaTimer* FPrevious = nullptr;
+};
+
+TEST_F(Gallery, ShowsEveryFaceAtOnce) {
   TGalleryForm Gallery(nullptr);
   Gallery.Show();
   Headless::RunUntilIdle();
@@ -46,11 +73,35 @@ TEST(Gallery, ShowsEveryFaceAtOnce) {
     }
   EXPECT_EQ(Green, 0);
   EXPECT_GT(Grey, 20);
-  const char* Folder = std::getenv("TEST_OUTPUT_DIR");
-  const std::string Path = std::string(Folder != nullptr ? Folder : ".") + "/gallery.png";
-  EXPECT_TRUE(Headless::SavePng(&Gallery, Path));
+  EXPECT_TRUE(Headless::SavePng(&Gallery, OutputPath("gallery.png")));
   Headless::Release(&Gallery, {Hot.Left + 5, Hot.Top + 5});
   Headless::RunUntilIdle();
+}
+
+// A selection shows only in the focused edit: the second picture has the focus there.
+TEST_F(Gallery, ShowsTheEdits) {
+  TGalleryForm Gallery(nullptr);
+  Gallery.Show();
+  Headless::RunUntilIdle();
+  TKyCustomEdit* Selected = Gallery.Edits[TGalleryForm::EditSelected];
+  const TRect Box = Selected->BoundsRect();
+  Headless::Press(&Gallery, {Box.Left + 2, Box.Top + 10});
+  Headless::Move(&Gallery, {Box.Left + 60, Box.Top + 10});
+  Headless::Release(&Gallery, {Box.Left + 60, Box.Top + 10});
+  Headless::RunUntilIdle();
+  EXPECT_TRUE(Selected->Focused());
+  EXPECT_EQ(Selected->SelStart(), 0);
+  EXPECT_GT(Selected->SelLength(), 0);
+  // The selection band, the scrolled caret end and the frames.
+  int Band = 0;
+  for (int32_t X = Box.Left + 4; X < Box.Left + 60; ++X)
+    Band += Headless::Pixel(&Gallery, X, Box.Top + 10) == ColorToRGB(clHighlight);
+  EXPECT_GT(Band, 20);
+  EXPECT_LT(Gallery.Edits[TGalleryForm::EditScrolled]->VirtualPosition(), 0);
+  EXPECT_EQ(Gallery.Edits[TGalleryForm::EditPlain]->VirtualPosition(), 0);
+  for (TKyCustomEdit* Edit : Gallery.Edits)
+    EXPECT_EQ(Headless::Pixel(&Gallery, Edit->Left(), Edit->Top()), clBlue);
+  EXPECT_TRUE(Headless::SavePng(&Gallery, OutputPath("gallery-edits.png")));
 }
 
 }  // namespace
