@@ -215,6 +215,21 @@ TEST(Painting, AControlOfNegativeWidthOrHeightIsEmpty) {
   }
 }
 
+// Cairo holds at most 32,767 pixels a side: a wider form keeps a back buffer of that width
+// and paints it, where it used to be left with an unusable one.
+TEST(Painting, AFormWiderThanABackBufferCanHoldPaintsItsFirst32767Columns) {
+  ShownForm Form(40000, 20);
+  Form->SetColor(kPaper);
+  AddPainter(Form, Bounds(32760, 5, 100, 10), kInk);
+  Headless::RunUntilIdle();
+  ExpectPixels(Form, {{{0, 0}, kPaper},
+                      {{32759, 5}, kPaper},
+                      {{32766, 19}, kPaper},
+                      {{32760, 5}, kInk},
+                      {{32766, 14}, kInk},
+                      {{32767, 5}, clNone}});
+}
+
 // A 100 x 60 form with a child that paints a new colour at each paint and a second child
 // elsewhere; a marker drawn into the back buffer outside any paint shows what was not repainted.
 class InvalidRegionTest : public testing::Test {
