@@ -395,7 +395,8 @@ void TControlCanvas::CreateHandle() {
     if (Form == nullptr || !Form->HandleAllocated()) return;
     WindowRecord* Record = WindowSystem::Instance().Find(Form->Handle());
     if (Record == nullptr || Record->BackBuffer == nullptr) return;
-    const cairo_rectangle_int_t Area{Origin.X, Origin.Y, FControl->Width(), FControl->Height()};
+    const cairo_rectangle_int_t Area =
+        RegionRect(Bounds(Origin.X, Origin.Y, FControl->Width(), FControl->Height()));
     cairo_region_t* Clip = cairo_region_create_rectangle(&Area);
     FOwnDC = CreateDeviceContext(Record->BackBuffer, Origin, Clip);
     cairo_region_destroy(Clip);
@@ -641,7 +642,7 @@ void TWinControl::PaintControls(HDC DC) {
     const TRect Area = Bounds(DC->Origin.X + Child->Left(), DC->Origin.Y + Child->Top(),
                               Child->Width(), Child->Height());
     cairo_region_t* Clip = cairo_region_copy(DC->ClipRegion);
-    const cairo_rectangle_int_t ChildArea{Area.Left, Area.Top, Area.Width(), Area.Height()};
+    const cairo_rectangle_int_t ChildArea = RegionRect(Area);
     cairo_region_intersect_rectangle(Clip, &ChildArea);
     if (!cairo_region_is_empty(Clip)) {
       HDC ChildDC = CreateDeviceContext(DC->Surface, {Area.Left, Area.Top}, Clip);
