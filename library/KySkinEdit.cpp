@@ -574,7 +574,9 @@ void TKyCustomEdit::PaintSkin() {
       } else {
         Off->Brush()->SetStyle(bsClear);
       }
-      Off->Font()->SetColor(Selected ? FSelectFontColor : Font()->Color());
+      // A font change lets go of the resolved font: change the colour only when it differs.
+      const TColor Ink = Selected ? FSelectFontColor : Font()->Color();
+      if (Off->Font()->Color() != Ink) Off->Font()->SetColor(Ink);
       TRect Cell{X, 1, CellRight, H - 1};
       Char Shown[3] = {Masked ? FPassWordChar : Entry.Char, 0, 0};
       if (!Masked && IsHigh(Entry.Char) && I + 1 < Len &&
