@@ -124,6 +124,13 @@ class TComponent : public TObject {
 
  protected:
   virtual void Notification(TComponent* AComponent, TOperation Operation);
+  // Marks the component as being edited in a form designer (csDesigning) or not.
+  void SetDesigning(bool Value) {
+    if (Value)
+      FComponentState.Include(csDesigning);
+    else
+      FComponentState.Exclude(csDesigning);
+  }
   // Marks the component as being destroyed. Every destructor of a class that needs
   // csDestroying during its own teardown calls it first; it is idempotent.
   void Destroying();

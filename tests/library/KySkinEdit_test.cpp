@@ -667,6 +667,18 @@ TEST_F(EditTest, EngineAttachmentStartsAndStopsTheTimerExceptWhileDesigning) {
   EXPECT_FALSE(Edit->CaretTimer()->Enabled());
   Edit->SetControlEngine(Engine);
   EXPECT_TRUE(Edit->CaretTimer()->Enabled());
+  // While designing, attachment leaves the timer alone.
+  struct TDesignedEdit : TKyCustomEdit {
+    using TComponent::SetDesigning;
+    using TKyCustomEdit::TKyCustomEdit;
+  };
+  TDesignedEdit Designed(nullptr);
+  Designed.SetDesigning(true);
+  Designed.SetControlEngine(Engine);
+  EXPECT_FALSE(Designed.CaretTimer()->Enabled());
+  Designed.CaretTimer()->SetEnabled(true);
+  Designed.SetControlEngine(nullptr);
+  EXPECT_TRUE(Designed.CaretTimer()->Enabled());
   // The parent rule's exception leaves the timer as it was.
   TForm Other(nullptr);
   TKyControlEngine OtherEngine(nullptr);
