@@ -1,10 +1,14 @@
 // One keystroke at the end of a long line in the skin edit box, in a real window on the SDL
 // backend, for bench/edit_peers.sh, which runs the same keystroke in FLTK's and GTK's
-// single-line inputs (bench/peers/) and compares.
+// single-line inputs (bench/peers/) and compares; also one caret blink and one full repaint of
+// the same edit, which the script compares with each other.
 //
-//   EditKeystroke --keystroke-bench N REPS [--reference]
-//       prints "keystroke_median_us <value>"; --reference has the edit measure every character
-//       and draw every cell on each paint (no width cache, no clipping), for comparison
+//   EditKeystroke --keystroke-bench N REPS [--reference]   prints "keystroke_median_us <value>"
+//   EditKeystroke --blink-bench N REPS [--reference]       prints "blink_median_us <value>"
+//   EditKeystroke --repaint-bench N REPS [--reference]     prints "repaint_median_us <value>"
+//
+// --reference has the edit measure every character and draw every cell on each paint (no width
+// cache, no clipping), for comparison with its usual paint.
 //
 // The window: a dialog form of 200 x 61 set up as the demo's host form (Tahoma, -11 pixels,
 // double-buffered) with a control engine and one edit of its default size, 120 x 21, at
@@ -20,6 +24,11 @@
 // itself, and the paint cycle (WindowSystem::PaintAll) paints the invalid region into the back
 // buffer and presents it; SDL's X11 presentation ends with XSync, so the time ends when the X
 // server has drawn the frame. The peers are measured from the same point to the same end.
+//
+// One blink is the caret timer's handler (called here rather than by the timer thread, whose
+// own ticks are stopped so that they cannot land inside a measurement) and the loop until idle:
+// the caret strip is painted and presented. One full repaint is the whole edit invalidated and
+// the loop until idle: the host's background under the edit and the edit painted and presented.
 
 #include <SDL2/SDL_scancode.h>
 
@@ -68,17 +77,40 @@ void SendKey(Word VirtualKey, SDL_Scancode ScanCode, const String& Typed) {
   Input::Key(VirtualKey, static_cast<uint32_t>(ScanCode), false, false, false);
 }
 
+enum class TMeasure { Keystroke, Blink, Repaint };
+
+// The mode of argv[1], or false for an unknown one.
+bool ParseMode(const char* Option, TMeasure& Mode, const char*& Name) {
+  static constexpr struct {
+    const char* Option;
+    TMeasure Mode;
+    const char* Name;
+  } kModes[] = {{"--keystroke-bench", TMeasure::Keystroke, "keystroke"},
+                {"--blink-bench", TMeasure::Blink, "blink"},
+                {"--repaint-bench", TMeasure::Repaint, "repaint"}};
+  for (const auto& Row : kModes)
+    if (std::strcmp(Option, Row.Option) == 0) {
+      Mode = Row.Mode;
+      Name = Row.Name;
+      return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   keystroke_bench::Arguments Args;
+  TMeasure Mode = TMeasure::Keystroke;
+  const char* Name = nullptr;
   const bool Reference = argc == 5 && std::strcmp(argv[4], "--reference") == 0;
-  if (argc < 2 || std::strcmp(argv[1], "--keystroke-bench") != 0 ||
+  if (argc < 2 || !ParseMode(argv[1], Mode, Name) ||
       !keystroke_bench::ParseArguments(Reference ? argc - 1 : argc, argv, 2, Args)) {
-    std::fprintf(stderr, "usage: %s --keystroke-bench N REPS [--reference]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s --keystroke-bench|--blink-bench|--repaint-bench N REPS [--reference]\n",
+                 argv[0]);
     return 2;
   }
-
   Application->Initialize();
   WindowSystem& System = WindowSystem::Instance();
   if (System.CurrentBackend()->IsFallback()) {
@@ -112,28 +144,57 @@ int main(int argc, char** argv) {
   }
 
   const String Typed(1, static_cast<Char>(keystroke_bench::kTyped));
+  const auto Settle = [&] { System.ProcessUntilIdle(); };
   bool Failed = false;
-  const double Median = keystroke_bench::Run(
-      Args,
-      [&] {
-        SendKey('X', SDL_SCANCODE_X, Typed);
-        System.ProcessUntilIdle();
-      },
-      [&] {
-        const String& Now = Edit->Text();
-        if (Now.size() != static_cast<size_t>(Args.Characters) + 1 || Now.back() != Typed[0] ||
-            Edit->SelStart() != Args.Characters + 1)
-          Failed = true;
-        SendKey(VK_BACK, SDL_SCANCODE_BACKSPACE, String());
-        System.ProcessUntilIdle();
-      },
-      [&] { System.ProcessUntilIdle(); });
+  double Median = 0;
+  switch (Mode) {
+    case TMeasure::Keystroke:
+      Median = keystroke_bench::Run(
+          Args,
+          [&] {
+            SendKey('X', SDL_SCANCODE_X, Typed);
+            System.ProcessUntilIdle();
+          },
+          [&] {
+            const String& Now = Edit->Text();
+            if (Now.size() != static_cast<size_t>(Args.Characters) + 1 || Now.back() != Typed[0] ||
+                Edit->SelStart() != Args.Characters + 1)
+              Failed = true;
+            SendKey(VK_BACK, SDL_SCANCODE_BACKSPACE, String());
+            System.ProcessUntilIdle();
+          },
+          Settle);
+      break;
+    case TMeasure::Blink: {
+      TKyTimer* Caret = Edit->CaretTimer();
+      const TNotifyEvent Blink = Caret->OnTimer();
+      Caret->SetEnabled(false);
+      Median = keystroke_bench::Run(
+          Args,
+          [&] {
+            Blink(Caret);
+            System.ProcessUntilIdle();
+          },
+          [] {}, Settle);
+      break;
+    }
+    case TMeasure::Repaint:
+      Edit->CaretTimer()->SetEnabled(false);
+      Median = keystroke_bench::Run(
+          Args,
+          [&] {
+            Edit->Invalidate();
+            System.ProcessUntilIdle();
+          },
+          [] {}, Settle);
+      break;
+  }
   if (Failed || Edit->Text().size() != static_cast<size_t>(Args.Characters)) {
     std::fprintf(stderr, "EditKeystroke: the keystroke did not insert '%c' at the end\n",
                  keystroke_bench::kTyped);
     return 1;
   }
-  keystroke_bench::PrintMedian(Median);
+  keystroke_bench::PrintMedian(Median, Name);
 
   delete Form;
   return 0;

@@ -89,9 +89,9 @@ double Run(const Arguments& Args, KeystrokeFn Keystroke, RestoreFn Restore, Sett
   return Median(std::move(Micros));
 }
 
-// The one line the benchmark script reads.
-inline void PrintMedian(double Micros) {
-  std::printf("keystroke_median_us %.1f\n", Micros);
+// The one line the benchmark script reads: "keystroke_median_us <value>" by default.
+inline void PrintMedian(double Micros, const char* What = "keystroke") {
+  std::printf("%s_median_us %.1f\n", What, Micros);
   std::fflush(stdout);
 }
 
