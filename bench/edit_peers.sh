@@ -18,6 +18,11 @@
 # pkg-config, into build/peers) by this script alone: they are never dependencies of the
 # library, its tests or CI. Ours is bench/EditKeystroke from the project's build.
 #
+# The column "ours, no cache or clipping" is the edit measuring every character and drawing
+# every cell on each paint (EditKeystroke --reference): a keystroke then costs a time in
+# proportion to the text, so it runs with a tenth of the repetitions (at least 5), and not at
+# 100,000 characters, where one such keystroke takes seconds.
+#
 # usage: bench/edit_peers.sh [--ours PATH] [--runs N] [--reps N] [--no-reference]
 set -euo pipefail
 
@@ -34,7 +39,7 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift 2 ;;
     --reps) reps=$2; shift 2 ;;
     --no-reference) reference=; shift ;;
-    *) sed -n '21p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+    *) sed -n '26p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
   esac
 done
 
@@ -114,11 +119,17 @@ declare -A command=(
 names=(ours fltk gtk)
 [ -n "$reference" ] && names=(ours reference fltk gtk)
 
-# Runs one program; appends its median to $work/NAME.SIZE, or notes why there is none.
+grouped() { echo "$1" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta'; }
+reference_reps=$((reps / 10 > 5 ? reps / 10 : 5))
+reference_limit=10000
+
+# Runs one program; appends its median to $work/NAME.SIZE, or notes why there is none. SDL
+# turns SIGTERM into a quit event that a measuring program never reads, so a hung program is
+# killed outright.
 measure() {  # name, size, then the command line
   local name=$1 size=$2 status=0 output
   shift 2
-  output=$("$@" 2>>"$work/$name.$size.err") || status=$?
+  output=$(timeout -s KILL 900 "$@" 2>>"$work/$name.$size.err") || status=$?
   if [ $status -eq 0 ]; then
     printf '%s\n' "$output" | awk '/_median_us / { print $2 }' | tail -n 1 >>"$work/$name.$size"
   elif [ $status -eq 3 ]; then
@@ -136,8 +147,9 @@ for run in $(seq "$runs"); do
       case $name in ours | reference) [ -x "$ours" ] || continue ;; esac
       [ -e "$work/$name.$size.why" ] && continue
       if [ "$name" = reference ]; then
+        [ "$size" -le $reference_limit ] || continue
         # shellcheck disable=SC2086  # the command is words
-        measure "$name" "$size" ${command[$name]} "$size" "$reps" --reference
+        measure "$name" "$size" ${command[$name]} "$size" "$reference_reps" --reference
       else
         # shellcheck disable=SC2086
         measure "$name" "$size" ${command[$name]} "$size" "$reps"
@@ -167,11 +179,11 @@ verdict() {  # ratio, target: the ratio with a mark saying whether it meets the 
   awk -v r="$1" -v t="$2" 'BEGIN {
     if (r == "n/a") print "n/a"; else if (r + 0 <= t + 0) print r " (met)"; else print r " (missed)" }'
 }
-grouped() { echo "$1" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta'; }
 us() { awk -v v="$1" 'BEGIN { if (v == "n/a") print v; else printf "%.1f\n", v }'; }
 
 echo
-echo "One keystroke at the end of the text (µs; median of $runs runs, each the median of $reps keystrokes):"
+echo "One keystroke at the end of the text (µs; median of $runs runs, each the median of $reps keystrokes;"
+echo "$reference_reps for ours without cache or clipping, not run above $(grouped $reference_limit) characters):"
 echo
 header="| characters | ours"
 rule="| ---: | ---:"
