@@ -313,7 +313,7 @@ std::mutex ReportLock;                      // guards the two below
 std::deque<TPendingReport> PendingReports;  // oldest first
 bool ReportScheduled = false;  // a delivery message waits or a report is being delivered
 
-// Call inside a catch block, on the thread that caught the exception.
+// On the thread that caught the exception: the exception object is read there and nowhere else.
 String MessageOf(const std::exception_ptr& Error) {
   try {
     std::rethrow_exception(Error);
