@@ -1,6 +1,8 @@
 #include "demo/Unit1.h"
 
-#include "library/KySkinEngine.h"
+#include "library/KySkinButtons.h"
+#include "library/KySkinEdit.h"
+#include "platform/Dialogs.h"
 
 TForm1* Form1 = nullptr;
 
@@ -39,9 +41,49 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   Label2->SetCaption(u"密 码：");
 }
 
+// The controls join the engine in the order that is also the Tab order: the two buttons, the
+// user name, the password. Each property is set in the order the login form always has.
 void TForm1::FormCreate(TObject*) {
   ControlEngine = new TKyControlEngine(this);
   ControlEngine->SetTagretControl(this);
+
+  const TNotifyEvent OnClick = [this](TObject* Sender) { ControlClick(Sender); };
+
+  Control = new TKySkinButton(this);
+  Control->SetOnClick(OnClick);
+  Control->SetControlEngine(ControlEngine);
+  Control->SetWidth(75);
+  Control->SetCaption(u"确定");
+  Control->SetHeight(25);
+  Control->SetLeft(24);
+  Control->SetTop(80);
+
+  Control = new TKySkinButton(this);
+  Control->SetOnClick(OnClick);
+  Control->SetCaption(u"取消");
+  Control->SetControlEngine(ControlEngine);
+  Control->SetWidth(75);
+  Control->SetLeft(128);
+  Control->SetTop(80);
+  Control->SetHeight(25);
+
+  Txt = new TKyCustomEdit(this);
+  Txt->SetLeft(74);
+  Txt->SetWidth(131);
+  Txt->SetControlEngine(ControlEngine);
+  Txt->SetTop(11);
+
+  Pwd = new TKyCustomEdit(this);
+  Pwd->SetLeft(74);
+  Pwd->SetWidth(131);
+  Pwd->SetPassWordChar(u'*');
+  Pwd->SetControlEngine(ControlEngine);
+  Pwd->SetTop(42);
+}
+
+// Either button: the sender is not looked at. The password is shown as typed.
+void TForm1::ControlClick(TObject*) {
+  ShowMessage(u"用户：" + Txt->Text() + u"\r\n密码：" + Pwd->Text());
 }
 
 void TForm1::FormMouseDown(TObject*, TMouseButton, TShiftState, int32_t, int32_t) {

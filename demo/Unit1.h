@@ -20,7 +20,10 @@ class TForm1 : public TForm {
   TLabel* Label1 = nullptr;
   TLabel* Label2 = nullptr;
 
+  // Creates the engine, hosts it on the form, then the two buttons and the two boxes.
   void FormCreate(TObject* Sender);
+  // Both buttons: shows the user name and the password in a message box.
+  void ControlClick(TObject* Sender);
   void FormMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   void Dispatch(TMessage& Message) override;
 
