@@ -135,7 +135,9 @@ void TKySkinButton::Dispatch(TMessage& Message) {
 //   space down, enabled                 as a press
 //   space up                            as a release with CheckMousePos off
 void TKySkinButton::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  TKySkinControl::MouseDown(Button, Shift, X, Y);
+  const TComponentRef<TKySkinButton> Self(this);
+  TKySkinControl::MouseDown(Button, Shift, X, Y);  // focus handlers and OnMouseDown may delete us
+  if (!Self.Alive()) return;
   if (Enabled()) {
     FIsDown = true;
     Invalidate();
@@ -143,7 +145,9 @@ void TKySkinButton::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X,
 }
 
 void TKySkinButton::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  TKySkinControl::MouseUp(Button, Shift, X, Y);
+  const TComponentRef<TKySkinButton> Self(this);
+  TKySkinControl::MouseUp(Button, Shift, X, Y);  // OnMouseUp may delete us
+  if (!Self.Alive()) return;
   const bool WasDown = FIsDown;
   FIsDown = false;
   Invalidate();

@@ -15,6 +15,34 @@ HWND HostHandle(const TKyControlEngine* Engine) {
 
 }  // namespace
 
+// What an engine installs in its host. While the engine is hooked there the host's procedure
+// calls EngineWndProc. When the engine leaves a host on which another engine hooked itself
+// later, the later one still holds this link as the procedure it replaced: the link then
+// passes every message straight to the procedure the leaving engine had replaced, so each
+// engine of a chain unhooks only itself.
+struct TKyEngineHook {
+  TKyControlEngine* Engine;  // null once the engine has left the host
+  TWndMethod Bypass;         // the procedure the engine replaced, once it has left
+};
+
+namespace {
+
+// The callable stored in the host's WindowProc; recognisable, so that an engine can tell
+// whether it is the last one hooked.
+struct TKyHookCall {
+  std::shared_ptr<TKyEngineHook> Hook;
+  void operator()(TMessage& Message) const {
+    if (Hook->Engine != nullptr) {
+      Hook->Engine->EngineWndProc(Message);
+    } else if (Hook->Bypass) {
+      const TWndMethod Next = Hook->Bypass;  // the call may drop this link
+      Next(Message);
+    }
+  }
+};
+
+}  // namespace
+
 // ---- TKySkinControl
 
 TKySkinControl::TKySkinControl(TComponent* AOwner)
@@ -27,16 +55,25 @@ TKySkinControl::~TKySkinControl() {
   Destroying();
   if (GetCaptureControl() == this) SetCaptureControl(nullptr);
   // Leaving the engine here keeps it from routing to a freed control.
-  if (FControlEngine != nullptr) FControlEngine->ForgetControl(this);
+  if (FControlEngine != nullptr) {
+    FControlEngine->ForgetControl(this);
+    RemoveFreeNotification(FControlEngine);
+  }
   FControlEngine = nullptr;
   FCanvas.reset();
 }
 
 void TKySkinControl::SetControlEngine(TKyControlEngine* Value) {
   if (Value == FControlEngine) return;
-  if (FControlEngine != nullptr) FControlEngine->ForgetControl(this);
+  if (FControlEngine != nullptr) {
+    FControlEngine->ForgetControl(this);
+    RemoveFreeNotification(FControlEngine);
+  }
   FControlEngine = Value;
   if (Value == nullptr) return;
+  // Before the parent rule can throw: a control left referring to the engine outside its
+  // list must still learn of the engine's deletion.
+  FreeNotification(Value);
   if (Value->TagretControl() != Parent()) {
     if (Parent() == nullptr)
       SetParent(Value->TagretControl());
@@ -88,14 +125,21 @@ void TKySkinControl::KeyPress(Char& Key) {
   FireEvent(FOnKeyPress, this, Key);
 }
 
+// The focus handlers may delete this control, the one losing the focus or the engine: each
+// step after one of them checks what it is about to touch.
 void TKySkinControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  TKyControlEngine* Engine = FControlEngine;
-  if (Engine != nullptr) {
+  const TComponentRef<TKySkinControl> Self(this);
+  const TComponentRef<TKyControlEngine> Engine(FControlEngine);
+  if (Engine.Alive()) {
     if (Engine->FActiveControl == this) return;
-    const HWND Host = HostHandle(Engine);
+    const HWND Host = HostHandle(Engine.Get());
     if (Engine->FActiveControl != nullptr) Engine->FActiveControl->Perform(WM_KILLFOCUS, Host, 1);
-    Engine->FActiveControl = this;
-    Perform(WM_SETFOCUS, Host, 1);
+    if (!Self.Alive()) return;
+    if (Engine.Alive()) {
+      Engine->FActiveControl = this;
+      Perform(WM_SETFOCUS, Host, 1);
+      if (!Self.Alive()) return;
+    }
   }
   TControl::MouseDown(Button, Shift, X, Y);
 }
@@ -127,9 +171,16 @@ void TKySkinControl::WMMouseWheel(TMessage& Message) {
   TCMMouseWheel Wheel(Message);
   const TShiftState Shift = KeysToShiftState(Wheel.Keys());
   Wheel.SetShiftState(Shift);
+  const TComponentRef<TKySkinControl> Self(this);
+  const TComponentRef<TCustomForm> Form(GetParentForm(this, true));
   if (DoMouseWheel(Shift, Wheel.WheelDelta(), {Wheel.XPos(), Wheel.YPos()})) Message.Result = 1;
-  // Offered to the parent form as it stands: the key word already holds the shift state.
-  if (Message.Result == 0) MouseWheelHandler(Message);
+  if (Message.Result != 0) return;
+  // Offered to the parent form as it stands: the key word already holds the shift state. A
+  // wheel handler that deleted the control leaves the offer to the form, if it is still there.
+  if (Self.Alive())
+    MouseWheelHandler(Message);
+  else if (Form.Alive())
+    Message.Result = Form->Perform(CM_MOUSEWHEEL, Message.WParam, Message.LParam);
 }
 
 void TKySkinControl::WMSetFocus(TMessage& Message) {
@@ -140,20 +191,29 @@ void TKySkinControl::WMKillFocus(TMessage& Message) {
   DefaultHandler(Message);
 }
 
+void TKySkinControl::Notification(TComponent* AComponent, TOperation Operation) {
+  TControl::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FControlEngine) FControlEngine = nullptr;
+}
+
+// The key events may delete this control, its engine or the host: what follows them goes
+// through references taken before. An unconsumed key still reaches the host when the control
+// is gone, and the host's keyboard cues are updated whenever the host is still there.
 void TKySkinControl::HandleKeyMessage(TMessage& Message) {
   TWMKey Key(Message);
+  const TComponentRef<TKyControlEngine> Engine(FControlEngine);
   switch (Message.Msg) {
     case WM_KEYDOWN: {
-      if (!DispatchKeyDown(Key)) PassToHost(Message);
-      if (FControlEngine != nullptr && FControlEngine->TagretControl() != nullptr)
-        FControlEngine->TagretControl()->UpdateUIState(Key.CharCode());
+      const TComponentRef<TWinControl> Host(Engine.Alive() ? Engine->TagretControl() : nullptr);
+      if (!DispatchKeyDown(Key)) PassToHost(Engine, Message);
+      if (Host.Alive()) Host->UpdateUIState(Key.CharCode());
       break;
     }
     case WM_KEYUP:
-      if (!DispatchKeyUp(Key)) PassToHost(Message);
+      if (!DispatchKeyUp(Key)) PassToHost(Engine, Message);
       break;
     case WM_CHAR:
-      if (!DispatchKeyPress(Key)) PassToHost(Message);
+      if (!DispatchKeyPress(Key)) PassToHost(Engine, Message);
       break;
     case CM_DIALOGKEY:
       if (Key.CharCode() == VK_TAB && !FTabStop) TabToNextControl();
@@ -164,15 +224,19 @@ void TKySkinControl::HandleKeyMessage(TMessage& Message) {
 }
 
 // The flag is cleared also when the host's handling throws, so that one failing handler
-// does not stop all routing for good.
-void TKySkinControl::PassToHost(TMessage& Message) {
-  TKyControlEngine* Engine = FControlEngine;
-  if (Engine == nullptr) return;
+// does not stop all routing for good, and only while the engine still exists: the host's
+// handlers may delete it.
+void TKySkinControl::PassToHost(const TComponentRef<TKyControlEngine>& Engine, TMessage& Message) {
+  if (!Engine.Alive()) return;
   struct Lock {
-    TKyControlEngine& Engine;
-    explicit Lock(TKyControlEngine& E) : Engine(E) { Engine.LockMsgToTargControl = true; }
-    ~Lock() { Engine.LockMsgToTargControl = false; }
-  } Locked(*Engine);
+    const TComponentRef<TKyControlEngine>& Engine;
+    explicit Lock(const TComponentRef<TKyControlEngine>& E) : Engine(E) {
+      Engine->LockMsgToTargControl = true;
+    }
+    ~Lock() {
+      if (Engine.Alive()) Engine->LockMsgToTargControl = false;
+    }
+  } Locked(Engine);
   Engine->EngineWndProc(Message);
 }
 
@@ -186,16 +250,21 @@ bool TKySkinControl::DispatchKeyUp(TWMKey& Message) {
 
 // A parent form other than the host previews the key first (and its top-level form, when it
 // is embedded); then the control's own event, unless the control has no standard events.
+// A preview that deletes the control leaves the key unconsumed, for the host.
 bool TKySkinControl::DispatchKey(TWMKey& Message, bool (TWinControl::*FormStep)(TWMKey&),
                                  void (TKySkinControl::*ControlStep)(Word&, TShiftState)) {
   TCustomForm* Form = GetParentForm(this, false);
   TWinControl* Host = FControlEngine != nullptr ? FControlEngine->TagretControl() : nullptr;
   if (Form != nullptr && Form != static_cast<TControl*>(Host)) {
+    const TComponentRef<TKySkinControl> Self(this);
+    const TComponentRef<TCustomForm> Previewer(Form);
     if (Form->KeyPreview() && (Form->*FormStep)(Message)) return true;
-    if (Form->Parent() != nullptr) {
+    if (!Self.Alive()) return false;
+    if (Previewer.Alive() && Form->Parent() != nullptr) {
       TCustomForm* Top = GetParentForm(Form, true);
       if (Top != nullptr && Top != Form && Top->KeyPreview() && (Top->*FormStep)(Message))
         return true;
+      if (!Self.Alive()) return false;
     }
   }
   const TShiftState Shift = KeyDataToShiftState(Message.KeyData());
@@ -212,8 +281,11 @@ bool TKySkinControl::DispatchKeyPress(TWMKey& Message) {
   TCustomForm* Form = GetParentForm(this, true);
   TWinControl* Host = FControlEngine != nullptr ? FControlEngine->TagretControl() : nullptr;
   if (Form != nullptr && Host != nullptr && static_cast<TControl*>(Host) != Form &&
-      Form->KeyPreview() && Host->DoKeyPress(Message))
-    return true;
+      Form->KeyPreview()) {
+    const TComponentRef<TKySkinControl> Self(this);
+    if (Host->DoKeyPress(Message)) return true;
+    if (!Self.Alive()) return false;
+  }
   if (ControlStyle().Contains(csNoStdEvents)) return false;
   Char Key = static_cast<Char>(Message.CharCode());
   KeyPress(Key);
@@ -222,17 +294,22 @@ bool TKySkinControl::DispatchKeyPress(TWMKey& Message) {
 }
 
 // Tab moves forward through the engine's list and wraps, whatever the shift state, the
-// visibility or the enabled state of the next control. The key stays unconsumed.
+// visibility or the enabled state of the next control. The key stays unconsumed. The focus
+// handlers may delete either control or the engine: the next control is chosen before them,
+// and each later step runs only while what it touches is still there.
 void TKySkinControl::TabToNextControl() {
-  TKyControlEngine* Engine = FControlEngine;
-  if (Engine == nullptr) return;
-  TList<TKySkinControl*>& List = Engine->FControls;
+  const TComponentRef<TKyControlEngine> Engine(FControlEngine);
+  if (!Engine.Alive()) return;
+  const TList<TKySkinControl*>& List = Engine->FControls;
   const int32_t Index = List.IndexOf(this);
-  const int32_t Next = Index == List.Count() - 1 ? 0 : Index + 1;
-  const HWND Host = HostHandle(Engine);
-  List.Items(Index)->Perform(WM_KILLFOCUS, Host, 0);
-  List.Items(Next)->Perform(WM_SETFOCUS, Host, 0);
-  Engine->FActiveControl = List.Items(Next);
+  if (Index < 0) return;  // an attach that failed: the control is not in the list
+  const TComponentRef<TKySkinControl> Next(List.Items(Index == List.Count() - 1 ? 0 : Index + 1));
+  const HWND Host = HostHandle(Engine.Get());
+  Perform(WM_KILLFOCUS, Host, 0);
+  if (!Engine.Alive() || !Next.Alive()) return;
+  Next->Perform(WM_SETFOCUS, Host, 0);
+  if (!Engine.Alive() || !Next.Alive() || Next->FControlEngine != Engine.Get()) return;
+  Engine->FActiveControl = Next.Get();
 }
 
 void TKySkinControl::ClickOnDialogChar(TMessage& Message) {
@@ -254,12 +331,11 @@ TKyControlEngine::TKyControlEngine(TComponent* AOwner) : TComponent(AOwner) {
   LockMsgToTargControl = false;
 }
 
+// Controls that outlive the engine, attached or left outside its list by a failed attach,
+// forget it through their free notification.
 TKyControlEngine::~TKyControlEngine() {
   Destroying();
   SetTagretControl(nullptr);
-  // Controls that outlive the engine are detached rather than left pointing at it.
-  for (TKySkinControl* Control : FControls)
-    Control->FControlEngine = nullptr;
   FControls.Clear();
   FActiveControl = nullptr;
 }
@@ -267,24 +343,40 @@ TKyControlEngine::~TKyControlEngine() {
 void TKyControlEngine::SetTagretControl(TWinControl* Value) {
   if (Value == FTagretControl) return;
   if (FTagretControl != nullptr) {
-    FTagretControl->WindowProc = OldWndProc;
+    Unhook();
     FTagretControl->RemoveFreeNotification(this);
   }
   OldWndProc = nullptr;
   FTagretControl = Value;
   if (Value != nullptr) {
     OldWndProc = Value->WindowProc;
-    // A virtual call: a descendant's override is the procedure installed.
-    Value->WindowProc = [this](TMessage& Message) { EngineWndProc(Message); };
+    // EngineWndProc is virtual: a descendant's override is the procedure installed.
+    FHook = std::make_shared<TKyEngineHook>(TKyEngineHook{this, nullptr});
+    Value->WindowProc = TKyHookCall{FHook};
     Value->FreeNotification(this);
   }
 }
 
+// The last engine hooked gives the host the procedure it found there; one hooked earlier
+// turns its link into a pass-through, since a later engine calls it as its own OldWndProc.
+void TKyControlEngine::Unhook() {
+  const auto* Installed = FTagretControl->WindowProc.target<TKyHookCall>();
+  if (Installed != nullptr && Installed->Hook == FHook) FTagretControl->WindowProc = OldWndProc;
+  FHook->Bypass = OldWndProc;
+  FHook->Engine = nullptr;
+  FHook = nullptr;
+}
+
+// A host that is deleted is forgotten; a message still in flight goes nowhere afterwards.
 void TKyControlEngine::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == FTagretControl) {
+  if (Operation != opRemove) return;
+  if (AComponent == FTagretControl) {
     FTagretControl = nullptr;
     OldWndProc = nullptr;
+    FHook->Engine = nullptr;
+    FHook->Bypass = nullptr;
+    FHook = nullptr;
   }
 }
 
@@ -307,16 +399,30 @@ void TKyControlEngine::PassOn(TMessage& Message) {
   if (OldWndProc) OldWndProc(Message);
 }
 
+// While the engine is still hooked where the message came in, this is PassOn; after a
+// handler deleted or moved it, the message takes the procedure the engine had replaced.
+void TKyControlEngine::PassOnAfterCallOut(const std::shared_ptr<TKyEngineHook>& Hook,
+                                          TMessage& Message) {
+  if (Hook == nullptr) return;  // the engine had no host
+  if (Hook->Engine != nullptr) {
+    Hook->Engine->PassOn(Message);
+  } else if (Hook->Bypass) {
+    const TWndMethod Next = Hook->Bypass;
+    Next(Message);
+  }
+}
+
 void TKyControlEngine::EngineWndProc(TMessage& Message) {
   if (LockMsgToTargControl) {
     PassOn(Message);
     return;
   }
+  const std::shared_ptr<TKyEngineHook> Hook = FHook;  // outlives a handler deleting us
   switch (Message.Msg) {
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       if (FActiveControl != nullptr) FActiveControl->Dispatch(Message);
-      PassOn(Message);
+      PassOnAfterCallOut(Hook, Message);
       break;
     case WM_KEYDOWN:
     case WM_KEYUP:
@@ -331,7 +437,7 @@ void TKyControlEngine::EngineWndProc(TMessage& Message) {
     case WM_LBUTTONDOWN:
       // A host that cannot take the focus (hidden or disabled) simply does not get it.
       if (FTagretControl != nullptr && FTagretControl->CanFocus()) FTagretControl->SetFocus();
-      PassOn(Message);
+      PassOnAfterCallOut(Hook, Message);
       break;
     case WM_MOUSEWHEEL: RouteWheel(Message); break;
     case CM_WANTSPECIALKEY:
@@ -339,7 +445,7 @@ void TKyControlEngine::EngineWndProc(TMessage& Message) {
         FActiveControl->Dispatch(Message);
         if (Message.Result == 1) break;
       }
-      PassOn(Message);
+      PassOnAfterCallOut(Hook, Message);
       break;
     default: PassOn(Message); break;
   }

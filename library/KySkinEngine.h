@@ -7,11 +7,14 @@
 // Some names here are spelled as the library has always spelled them (TagretControl,
 // LockMsgToTargControl); applications use them, so they stay.
 
+#include <memory>
+
 #include "platform/Classes.h"
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
 
 class TKyControlEngine;
+struct TKyEngineHook;
 
 // The base of every windowless control: its own canvas, painting through PaintSkin, attachment
 // to an engine with the parent rule (an attached control's parent is the engine's host), key
@@ -62,6 +65,10 @@ class TKySkinControl : public TControl {
   void WMSetFocus(TMessage& Message);
   void WMKillFocus(TMessage& Message);
 
+  // An engine that is deleted is forgotten, also by a control whose attach failed (it refers
+  // to the engine without being in its list).
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
  private:
   friend class TKyControlEngine;
   bool DispatchKeyDown(TWMKey& Message);
@@ -69,8 +76,9 @@ class TKySkinControl : public TControl {
   bool DispatchKey(TWMKey& Message, bool (TWinControl::*FormStep)(TWMKey&),
                    void (TKySkinControl::*ControlStep)(Word&, TShiftState));
   bool DispatchKeyPress(TWMKey& Message);
-  // Hands a key the control did not consume to the host's own procedure, once.
-  void PassToHost(TMessage& Message);
+  // Hands a key the control did not consume to the host's own procedure, once. The control
+  // may be gone by then (its key events may delete it), so the engine is passed in.
+  static void PassToHost(const TComponentRef<TKyControlEngine>& Engine, TMessage& Message);
   void TabToNextControl();
   void ClickOnDialogChar(TMessage& Message);
 
@@ -100,7 +108,9 @@ class TKyControlEngine : public TComponent {
   TKySkinControl* FindControlAtPoint(TPoint p) const;
 
   // The procedure installed in the host. Routes focus, key, wheel and special-key messages to
-  // the controls and passes the rest on to the host's own procedure.
+  // the controls and passes the rest on to the host's own procedure. The controls' handlers
+  // may delete or unhook the engine; a message that goes on after them then takes the road
+  // the engine replaced.
   virtual void EngineWndProc(TMessage& Message);
 
   // While true the engine routes nothing and passes every message to the host's procedure.
@@ -117,6 +127,9 @@ class TKyControlEngine : public TComponent {
  private:
   friend class TKySkinControl;
   void PassOn(TMessage& Message);
+  // Passes on a message after a call-out that may have deleted or unhooked this engine.
+  static void PassOnAfterCallOut(const std::shared_ptr<TKyEngineHook>& Hook, TMessage& Message);
+  void Unhook();
   void RouteWheel(TMessage& Message);
   // The one way a control leaves: out of the list and no longer active.
   void ForgetControl(TKySkinControl* Control);
@@ -125,4 +138,5 @@ class TKyControlEngine : public TComponent {
   TList<TKySkinControl*> FControls;
   TWndMethod OldWndProc;
   TKySkinControl* FActiveControl = nullptr;
+  std::shared_ptr<TKyEngineHook> FHook;  // what the host's procedure calls; null while unhosted
 };

@@ -278,7 +278,9 @@ void TControl::HandleMouseButton(TMessage& Message, TMouseButton Button, bool Do
     if (FControlStyle.Contains(csCaptureMouse)) SetMouseCapture(false);
     if (FControlState.Contains(csClicked)) {
       FControlState.Exclude(csClicked);
+      const TComponentRef<TControl> Self(this);
       if (PtInRect(ClientRect(), Mouse.Pos())) Click();
+      if (!Self.Alive()) return;  // the click handler deleted the control
     }
   }
   if (FControlStyle.Contains(csNoStdEvents)) return;
@@ -317,8 +319,9 @@ void TControl::WMMouseWheel(TMessage& Message) {
   }
   TCMMouseWheel Wheel(Message);
   Wheel.SetShiftState(KeysToShiftState(Wheel.Keys()));
+  const TComponentRef<TControl> Self(this);
   MouseWheelHandler(Message);
-  if (Message.Result == 0) DefaultHandler(Message);
+  if (Message.Result == 0 && Self.Alive()) DefaultHandler(Message);
 }
 
 void TControl::MouseWheelHandler(TMessage& Message) {
@@ -329,13 +332,15 @@ void TControl::MouseWheelHandler(TMessage& Message) {
     Message.Result = Perform(CM_MOUSEWHEEL, Message.WParam, Message.LParam);
 }
 
+// An unhandled wheel goes on to the parent, also when the wheel handler deleted this control.
 void TControl::CMMouseWheel(TMessage& Message) {
   TCMMouseWheel Wheel(Message);
   Message.Result = 0;
+  const TComponentRef<TWinControl> Parent(FParent);
   if (DoMouseWheel(Wheel.ShiftState(), Wheel.WheelDelta(), Wheel.Pos()))
     Message.Result = 1;
-  else if (FParent != nullptr)
-    Message.Result = FParent->Perform(CM_MOUSEWHEEL, Message.WParam, Message.LParam);
+  else if (Parent.Alive())
+    Message.Result = Parent->Perform(CM_MOUSEWHEEL, Message.WParam, Message.LParam);
 }
 
 void TControl::CMMouseEnter(TMessage&) {
@@ -390,7 +395,8 @@ void TControlCanvas::CreateHandle() {
     if (Form == nullptr || !Form->HandleAllocated()) return;
     WindowRecord* Record = WindowSystem::Instance().Find(Form->Handle());
     if (Record == nullptr || Record->BackBuffer == nullptr) return;
-    const cairo_rectangle_int_t Area{Origin.X, Origin.Y, FControl->Width(), FControl->Height()};
+    const cairo_rectangle_int_t Area =
+        RegionRect(Bounds(Origin.X, Origin.Y, FControl->Width(), FControl->Height()));
     cairo_region_t* Clip = cairo_region_create_rectangle(&Area);
     FOwnDC = CreateDeviceContext(Record->BackBuffer, Origin, Clip);
     cairo_region_destroy(Clip);
@@ -506,16 +512,19 @@ void TWinControl::UpdateUIState(Word CharCode) {
     default: break;
   }
   if (!(Old == FUIState)) {
+    const TComponentRef<TWinControl> Self(this);
     Perform(WM_UPDATEUISTATE, 0, 0);
-    Invalidate();
+    if (Self.Alive()) Invalidate();
   }
 }
 
 bool TWinControl::DoKeyDown(TWMKey& Message) {
   TCustomForm* Form = GetParentForm(this, false);
+  const TComponentRef<TWinControl> Self(this);
   if (Form != nullptr && Form != static_cast<TControl*>(this) && Form->KeyPreview() &&
       Form->DoKeyDown(Message))
     return true;
+  if (!Self.Alive()) return true;  // the preview deleted this control: nothing is left to do
   if (!ControlStyle().Contains(csNoStdEvents)) {
     Word Key = Message.CharCode();
     KeyDown(Key, KeyDataToShiftState(Message.KeyData()));
@@ -527,9 +536,11 @@ bool TWinControl::DoKeyDown(TWMKey& Message) {
 
 bool TWinControl::DoKeyUp(TWMKey& Message) {
   TCustomForm* Form = GetParentForm(this, false);
+  const TComponentRef<TWinControl> Self(this);
   if (Form != nullptr && Form != static_cast<TControl*>(this) && Form->KeyPreview() &&
       Form->DoKeyUp(Message))
     return true;
+  if (!Self.Alive()) return true;  // the preview deleted this control: nothing is left to do
   if (!ControlStyle().Contains(csNoStdEvents)) {
     Word Key = Message.CharCode();
     KeyUp(Key, KeyDataToShiftState(Message.KeyData()));
@@ -541,9 +552,11 @@ bool TWinControl::DoKeyUp(TWMKey& Message) {
 
 bool TWinControl::DoKeyPress(TWMKey& Message) {
   TCustomForm* Form = GetParentForm(this, true);
+  const TComponentRef<TWinControl> Self(this);
   if (Form != nullptr && Form != static_cast<TControl*>(this) && Form->KeyPreview() &&
       Form->DoKeyPress(Message))
     return true;
+  if (!Self.Alive()) return true;  // the preview deleted this control: nothing is left to do
   if (!ControlStyle().Contains(csNoStdEvents)) {
     Char Key = static_cast<Char>(Message.CharCode());
     KeyPress(Key);
@@ -620,21 +633,25 @@ void TWinControl::WMPaint(TMessage& Message) {
 
 void TWinControl::PaintWindow(HDC) {}
 
+// A child's paint may delete the window, or children: the list is read anew at every step.
 void TWinControl::PaintControls(HDC DC) {
-  for (size_t I = 0; I < FControls.size(); ++I) {
+  const TComponentRef<TWinControl> Self(this);
+  for (size_t I = 0; Self.Alive() && I < FControls.size(); ++I) {
     TControl* Child = FControls[I];
     if (!Child->Visible() || dynamic_cast<TWinControl*>(Child) != nullptr) continue;
     const TRect Area = Bounds(DC->Origin.X + Child->Left(), DC->Origin.Y + Child->Top(),
                               Child->Width(), Child->Height());
     cairo_region_t* Clip = cairo_region_copy(DC->ClipRegion);
-    const cairo_rectangle_int_t ChildArea{Area.Left, Area.Top, Area.Width(), Area.Height()};
+    const cairo_rectangle_int_t ChildArea = RegionRect(Area);
     cairo_region_intersect_rectangle(Clip, &ChildArea);
     if (!cairo_region_is_empty(Clip)) {
       HDC ChildDC = CreateDeviceContext(DC->Surface, {Area.Left, Area.Top}, Clip);
+      const TComponentRef<TControl> Painted(Child);
       try {
         Child->Perform(WM_PAINT, reinterpret_cast<WPARAM>(ChildDC), 0);
       } catch (...) {
-        Application->HandleException(Child);
+        Application->HandleException(Painted.Alive() ? static_cast<TObject*>(Painted.Get())
+                                                     : Application);
       }
       DeleteDeviceContext(ChildDC);
     }
@@ -647,7 +664,10 @@ void TWinControl::PaintControls(HDC DC) {
 void TWinControl::CNKeyDown(TMessage& Message) {
   TWMKey Key(Message);
   Message.Result = 1;
+  // Each step may run handlers that delete this control; the key is then consumed.
+  const TComponentRef<TWinControl> Self(this);
   UpdateUIState(Key.CharCode());
+  if (!Self.Alive()) return;
   LRESULT Mask = 0;
   switch (Key.CharCode()) {
     case VK_TAB: Mask = DLGC_WANTTAB; break;
@@ -661,9 +681,11 @@ void TWinControl::CNKeyDown(TMessage& Message) {
     case VK_CANCEL: Mask = DLGC_WANTALLKEYS; break;
     default: break;
   }
-  if (Mask != 0 && Perform(CM_WANTSPECIALKEY, Key.CharCode(), 0) == 0 &&
-      (Perform(WM_GETDLGCODE, 0, 0) & Mask) == 0) {
-    TCustomForm* Form = GetParentForm(this, true);
+  if (Mask != 0 && Perform(CM_WANTSPECIALKEY, Key.CharCode(), 0) == 0) {
+    if (!Self.Alive()) return;
+    const bool Wanted = (Perform(WM_GETDLGCODE, 0, 0) & Mask) != 0;
+    if (!Self.Alive()) return;
+    TCustomForm* Form = Wanted ? nullptr : GetParentForm(this, true);
     if (Form != nullptr && Form->Perform(CM_DIALOGKEY, Key.CharCode(), Key.KeyData()) != 0) return;
   }
   Message.Result = 0;
@@ -672,24 +694,31 @@ void TWinControl::CNKeyDown(TMessage& Message) {
 void TWinControl::CNChar(TMessage& Message) {
   TWMKey Key(Message);
   Message.Result = 1;
-  if ((Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) == 0) {
+  const TComponentRef<TWinControl> Self(this);
+  const bool WantsChars = (Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) != 0;
+  if (!Self.Alive()) return;  // deleted by its handler: the character is consumed
+  if (!WantsChars) {
     TCustomForm* Form = GetParentForm(this, true);
     if (Form != nullptr && Form->Perform(CM_DIALOGCHAR, Key.CharCode(), Key.KeyData()) != 0) return;
   }
   Message.Result = 0;
 }
 
+// The key handlers may delete the control: the default handling runs only on a live one.
 void TWinControl::WMKeyDown(TMessage& Message) {
   TWMKey Key(Message);
-  if (!DoKeyDown(Key)) DefaultHandler(Message);
+  const TComponentRef<TWinControl> Self(this);
+  if (!DoKeyDown(Key) && Self.Alive()) DefaultHandler(Message);
 }
 
 void TWinControl::WMKeyUp(TMessage& Message) {
   TWMKey Key(Message);
-  if (!DoKeyUp(Key)) DefaultHandler(Message);
+  const TComponentRef<TWinControl> Self(this);
+  if (!DoKeyUp(Key) && Self.Alive()) DefaultHandler(Message);
 }
 
 void TWinControl::WMChar(TMessage& Message) {
   TWMKey Key(Message);
-  if (!DoKeyPress(Key)) DefaultHandler(Message);
+  const TComponentRef<TWinControl> Self(this);
+  if (!DoKeyPress(Key) && Self.Alive()) DefaultHandler(Message);
 }

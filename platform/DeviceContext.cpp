@@ -22,6 +22,11 @@ std::vector<TRect> RegionRects(const cairo_region_t* Region) {
   return Rects;
 }
 
+cairo_rectangle_int_t RegionRect(const TRect& Rect) {
+  if (Rect.IsEmpty()) return {Rect.Left, Rect.Top, 0, 0};
+  return {Rect.Left, Rect.Top, Rect.Width(), Rect.Height()};
+}
+
 HDC CreateDeviceContext(cairo_surface_t* Surface, TPoint Origin, const cairo_region_t* Clip) {
   auto* DC = new DeviceContext;
   DC->Surface = cairo_surface_reference(Surface);
@@ -263,6 +268,10 @@ bool TransparentBlt(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Heigh
   const uint32_t KeyPixel = ((Key & 0xFF) << 16) | (Key & 0xFF00) | ((Key >> 16) & 0xFF);
   cairo_surface_t* Keyed =
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, SourceWidth, SourceHeight);
+  if (cairo_surface_status(Keyed) != CAIRO_STATUS_SUCCESS) {  // too large a source rectangle
+    cairo_surface_destroy(Keyed);
+    return false;
+  }
   cairo_surface_flush(Keyed);
   unsigned char* KeyedData = cairo_image_surface_get_data(Keyed);
   const int32_t KeyedStride = cairo_image_surface_get_stride(Keyed);

@@ -51,10 +51,13 @@ String TMessageForm::ClipboardReport() const {
   return Rule + Caption() + u"\r\n" + Rule + FText + u"\r\n" + Rule + u"OK   \r\n" + Rule;
 }
 
+// Enter and Escape close the box on the press. Space works the OK button as on the desktop:
+// the press pushes it down and the release closes the box, so that the release is the box's
+// and never reaches the form behind it once the box is gone.
 void TMessageForm::KeyDown(Word& Key, TShiftState Shift) {
   switch (Key) {
-    case VK_RETURN:
-    case VK_SPACE: SetModalResult(mrOk); break;
+    case VK_RETURN: SetModalResult(mrOk); break;
+    case VK_SPACE: FButton->SetDown(true); break;
     case VK_ESCAPE: SetModalResult(mrCancel); break;
     case 'C':
       if (Shift.Contains(ssCtrl)) Clipboard()->SetAsText(ClipboardReport());
@@ -62,6 +65,15 @@ void TMessageForm::KeyDown(Word& Key, TShiftState Shift) {
     default: break;
   }
   TForm::KeyDown(Key, Shift);
+}
+
+void TMessageForm::KeyUp(Word& Key, TShiftState Shift) {
+  // A release without a press on the box (Space held down when it opened) does nothing.
+  if (Key == VK_SPACE && FButton->Down()) {
+    FButton->SetDown(false);
+    SetModalResult(mrOk);
+  }
+  TForm::KeyUp(Key, Shift);
 }
 
 void ShowMessage(const String& Text) {

@@ -15,6 +15,7 @@ class TMessageForm : public TForm {
 
  protected:
   void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyUp(Word& Key, TShiftState Shift) override;
 
  private:
   String FText;

@@ -138,8 +138,9 @@ void TCustomForm::SetFocus() {
 
 void TCustomForm::Close() {
   TCloseAction Action = caHide;
+  const TComponentRef<TCustomForm> Self(this);
   FireEvent(FOnClose, this, Action);
-  if (Action == caNone) return;
+  if (Action == caNone || !Self.Alive()) return;
   if (FModal) {
     if (FModalResult == mrNone) FModalResult = mrCancel;
     return;
@@ -148,19 +149,26 @@ void TCustomForm::Close() {
   Hide();
 }
 
+// A handler inside the nested loop may delete the form (its destructor ends its modal state):
+// the loop then ends with mrCancel and only the previous focus is restored.
 TModalResult TCustomForm::ShowModal() {
   const HWND PreviousFocus = GetFocus();
+  const TComponentRef<TCustomForm> Self(this);
   FModal = true;
   FModalResult = mrNone;
   Show();
   System().PushModal(Handle());
-  while (FModalResult == mrNone && !Application->Terminated()) {
+  while (Self.Alive() && FModalResult == mrNone && !Application->Terminated()) {
     Application->HandleMessage();
-    if (!Visible() && FModalResult == mrNone) FModalResult = mrCancel;
+    if (Self.Alive() && !Visible() && FModalResult == mrNone) FModalResult = mrCancel;
   }
-  System().PopModal(Handle());
-  FModal = false;
-  Hide();
+  TModalResult Result = mrCancel;
+  if (Self.Alive()) {
+    System().PopModal(Handle());
+    FModal = false;
+    Hide();
+    Result = FModalResult;
+  }
   if (PreviousFocus != 0 && IsWindow(PreviousFocus)) {
     if (WindowRecord* Record = System().Find(PreviousFocus);
         Record != nullptr && Record->Control->CanFocus()) {
@@ -168,7 +176,7 @@ TModalResult TCustomForm::ShowModal() {
       System().SetFocus(PreviousFocus);
     }
   }
-  return FModalResult;
+  return Result;
 }
 
 void TCustomForm::Dispatch(TMessage& Message) {
@@ -205,7 +213,8 @@ void TCustomForm::CMDialogKey(TMessage& Message) {
     Message.Result = 1;
     return;
   }
-  for (int32_t I = 0; I < ControlCount() && Message.Result == 0; ++I)
+  const TComponentRef<TCustomForm> Self(this);  // a child's handler may delete the form
+  for (int32_t I = 0; Self.Alive() && I < ControlCount() && Message.Result == 0; ++I)
     Message.Result = Controls(I)->Perform(CM_DIALOGKEY, Message.WParam, Message.LParam);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "platform/Gdi.h"
 #include "platform/WinApi.h"
@@ -368,19 +369,26 @@ void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
   AWidth = std::max(0, AWidth);
   AHeight = std::max(0, AHeight);
   if (AWidth == FWidth && AHeight == FHeight) return;
-  if (FCanvas) FCanvas->FreeHandle();
-  if (FSurface != nullptr) cairo_surface_destroy(static_cast<cairo_surface_t*>(FSurface));
-  FSurface = nullptr;
-  FWidth = AWidth;
-  FHeight = AHeight;
-  if (FWidth > 0 && FHeight > 0) {
-    cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, FWidth, FHeight);
+  cairo_surface_t* Surface = nullptr;
+  if (AWidth > 0 && AHeight > 0) {
+    // Made before the old pixels go, so that a size Cairo refuses leaves the bitmap as it was.
+    Surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, AWidth, AHeight);
+    if (cairo_surface_status(Surface) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(Surface);
+      throw Exception(u"Cannot make a bitmap of " +
+                      Utf8ToString(std::to_string(AWidth) + " x " + std::to_string(AHeight)) +
+                      u" pixels");
+    }
     cairo_t* Cr = cairo_create(Surface);
     cairo_set_source_rgb(Cr, 1, 1, 1);
     cairo_paint(Cr);
     cairo_destroy(Cr);
-    FSurface = Surface;
   }
+  if (FCanvas) FCanvas->FreeHandle();
+  if (FSurface != nullptr) cairo_surface_destroy(static_cast<cairo_surface_t*>(FSurface));
+  FSurface = Surface;
+  FWidth = AWidth;
+  FHeight = AHeight;
 }
 
 void TBitmap::AdoptSurface(void* Surface) {

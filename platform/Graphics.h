@@ -243,7 +243,8 @@ class TBitmap : public TGraphic {
   int32_t Height() const override { return FHeight; }
   void SetWidth(int32_t Value) { SetSize(Value, FHeight); }
   void SetHeight(int32_t Value) { SetSize(FWidth, Value); }
-  // Resizes the bitmap; its content becomes white.
+  // Resizes the bitmap; its content becomes white. Throws Exception, leaving the bitmap as it
+  // was, for a size Cairo cannot hold (over 32,767 pixels a side) or memory cannot.
   void SetSize(int32_t AWidth, int32_t AHeight);
   TCanvas* Canvas();
   void Draw(TCanvas* ACanvas, const TRect& Rect) override;

@@ -50,7 +50,9 @@ void TrackHover(TWinControl* Form, TPoint Client) {
   if (Old != nullptr) Old->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(Old));
   if (System().HoverControl() == Under) {
     Under->Perform(CM_MOUSEENTER, 0, reinterpret_cast<LPARAM>(Under));
-    System().CurrentBackend()->SetCursorShape(EffectiveCursor(Under));
+    // The enter handler may have deleted the control, which then stopped being the hover one.
+    if (System().HoverControl() == Under)
+      System().CurrentBackend()->SetCursorShape(EffectiveCursor(Under));
   }
 }
 

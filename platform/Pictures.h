@@ -46,7 +46,8 @@ class TPicture : public TObject {
 
   // Loads a BMP (as a TBitmap), an ICO (as a TIcon), a PNG (as a TPngImage) or another image
   // format. Throws Exception naming the file and the reason when it cannot; the picture then
-  // stays as it was.
+  // stays as it was. A picture larger than 32,767 pixels a side or 2^28 pixels in all is
+  // refused from its header, before it is decoded.
   void LoadFromFile(const String& FileName);
 
  private:

@@ -86,11 +86,17 @@ void TButton::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t
   TGraphicControl::MouseUp(Button, Shift, X, Y);
 }
 
+void TButton::SetDown(bool Value) {
+  if (FDown == Value) return;
+  FDown = Value;
+  Invalidate();
+}
+
 void TButton::Paint() {
   TThemedButton State = tbPushButtonNormal;
   if (!Enabled())
     State = tbPushButtonDisabled;
-  else if (FPressed && FHot)
+  else if ((FPressed && FHot) || FDown)
     State = tbPushButtonPressed;
   else if (FHot)
     State = tbPushButtonHot;

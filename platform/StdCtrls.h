@@ -24,6 +24,10 @@ class TButton : public TGraphicControl {
   explicit TButton(TComponent* AOwner);
   void Dispatch(TMessage& Message) override;
   bool Pressed() const { return FPressed; }
+  // Drawn pressed whatever the pointer does: a key (Space) holds the button down. Clicks
+  // nothing by itself.
+  bool Down() const { return FDown; }
+  void SetDown(bool Value);
 
  protected:
   void Paint() override;
@@ -33,4 +37,5 @@ class TButton : public TGraphicControl {
  private:
   bool FPressed = false;
   bool FHot = false;
+  bool FDown = false;
 };

@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -86,13 +87,21 @@ void WindowSystem::CreateNative(HWND Window, const NativeWindowParams& Params) {
 }
 
 void WindowSystem::ResizeBackBuffer(WindowRecord& Record, int32_t Width, int32_t Height) {
-  Width = std::max(1, Width);
-  Height = std::max(1, Height);
+  // Cairo's image surfaces are at most 32,767 pixels a side; no screen shows more of a window.
+  constexpr int32_t kMaxSide = 32767;
+  Width = std::clamp(Width, 1, kMaxSide);
+  Height = std::clamp(Height, 1, kMaxSide);
   if (Record.BackBuffer != nullptr && cairo_image_surface_get_width(Record.BackBuffer) == Width &&
       cairo_image_surface_get_height(Record.BackBuffer) == Height)
     return;
   if (Record.BackBuffer != nullptr) cairo_surface_destroy(Record.BackBuffer);
   Record.BackBuffer = cairo_image_surface_create(CAIRO_FORMAT_RGB24, Width, Height);
+  if (cairo_surface_status(Record.BackBuffer) != CAIRO_STATUS_SUCCESS) {
+    // Out of memory: the window goes without a back buffer, which painting already allows for.
+    cairo_surface_destroy(Record.BackBuffer);
+    Record.BackBuffer = nullptr;
+    return;
+  }
   const cairo_rectangle_int_t All{0, 0, Width, Height};
   cairo_region_union_rectangle(Record.Invalid, &All);
 }
@@ -174,12 +183,14 @@ bool WindowSystem::DeliverOne() {
 void WindowSystem::DeliverMessage(HWND Window, TMessage& Message) {
   WindowRecord* Record = Find(Window);
   if (Record == nullptr) return;  // the window went away after the post
-  TObject* Sender =
-      Record->Control != nullptr ? static_cast<TObject*>(Record->Control) : Application;
+  // The handler that threw may have deleted its window's control first: the report then
+  // names the application instead.
+  const TComponentRef<TWinControl> Control(Record->Control);
   try {
     CallProcedure(*Record, Message);
   } catch (...) {
-    Application->HandleException(Sender);
+    Application->HandleException(Control.Alive() ? static_cast<TObject*>(Control.Get())
+                                                 : Application);
   }
 }
 
@@ -252,7 +263,7 @@ void WindowSystem::Invalidate(HWND Window, const TRect* Rect) {
   TRect Area =
       Rect != nullptr ? IntersectRects(*Rect, {0, 0, Width, Height}) : TRect{0, 0, Width, Height};
   if (Area.IsEmpty()) return;
-  const cairo_rectangle_int_t Part{Area.Left, Area.Top, Area.Width(), Area.Height()};
+  const cairo_rectangle_int_t Part = RegionRect(Area);
   cairo_region_union_rectangle(Record->Invalid, &Part);
 }
 
@@ -268,12 +279,13 @@ void WindowSystem::PaintAll() {
       continue;
     cairo_region_t* Region = Record->Invalid;
     Record->Invalid = cairo_region_create();
-    TWinControl* Control = Record->Control;
+    const TComponentRef<TWinControl> Control(Record->Control);
     HDC DC = CreateDeviceContext(Record->BackBuffer, {0, 0}, Region);
     try {
       Control->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
     } catch (...) {
-      Application->HandleException(Control);
+      Application->HandleException(Control.Alive() ? static_cast<TObject*>(Control.Get())
+                                                   : Application);
     }
     DeleteDeviceContext(DC);
     std::vector<TRect> Rects = RegionRects(Region);

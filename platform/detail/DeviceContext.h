@@ -36,6 +36,9 @@ void DeleteDeviceContext(HDC DC);
 
 // The rectangles that make up a region.
 std::vector<TRect> RegionRects(const cairo_region_t* Region);
+// Rect as a region's rectangle. One whose right or bottom edge lies before its left or top
+// (a control of negative width or height) is empty: the region code rejects negative sizes.
+cairo_rectangle_int_t RegionRect(const TRect& Rect);
 
 // Sets the source colour of a Cairo context from a TColor.
 void SetSourceColor(cairo_t* Cr, TColor Color);

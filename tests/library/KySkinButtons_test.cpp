@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/Forms.h"
 #include "platform/Gdi.h"
 #include "platform/backends/headless/Headless.h"
+#include "support/FormFixture.h"
 
 namespace {
 
@@ -310,6 +312,72 @@ TEST_F(ButtonTest, ClickHandlerMayRunAModalMessageBox) {
   EXPECT_FALSE(PressedDuringClick) << "the button finishes its own state before it clicks";
   EXPECT_EQ(Shown, u"hello");
   EXPECT_FALSE(Button->Pressed());
+}
+
+// Space closes a message box on its release, which the box takes: the form behind, where the
+// skin button may still be held down, never receives it, so the button does not click again.
+TEST_F(ButtonTest, SpaceThatClosesAMessageBoxDoesNotReachTheFormBehind) {
+  std::optional<MessageRecorder> FormKeyUps;
+  bool StillOpen = false;
+  // Space is tapped inside the box; a box that is still open afterwards is closed and noted.
+  auto ShowBox = [&] {
+    FormKeyUps->Clear();
+    Headless::WhenIdle([] { Headless::Tap(VK_SPACE); });
+    Headless::WhenIdle([&] {
+      if (TCustomForm* Box = Headless::FindForm(Application->Title())) {
+        StillOpen = true;
+        Box->SetModalResult(mrCancel);
+      }
+    });
+    ShowMessage(u"Space closes me");
+  };
+  auto OpenOnFirstClick = [&] {
+    Button->SetOnClick([&](TObject*) {
+      if (++Clicks == 1) ShowBox();
+    });
+  };
+  struct Row {
+    const char* Name;
+    std::function<void()> Steps;  // click the button once and show the box
+  };
+  const Row Rows[] = {
+      {"opened by a click on the button",
+       [&] {
+         OpenOnFirstClick();
+         Headless::Click(Form, At(10, 10));
+       }},
+      {"opened by Space on the button",
+       [&] {
+         OpenOnFirstClick();
+         Headless::Press(Form, At(10, 10));  // makes it the active control without a click
+         Headless::Move(Form, {5, 5});
+         Headless::Release(Form, {5, 5});
+         Headless::Tap(VK_SPACE);
+       }},
+      {"opened while Space holds the button down",
+       [&] {
+         Headless::Click(Form, At(10, 10));
+         Headless::KeyDown(VK_SPACE);
+         Run();
+         EXPECT_TRUE(Button->Pressed());
+         ShowBox();
+       }},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    FormKeyUps.reset();
+    TearDown();
+    SetUp();
+    FormKeyUps.emplace(Form, [](UINT Msg) { return Msg == WM_KEYUP; });
+    StillOpen = false;
+    R.Steps();
+    Run();
+    EXPECT_FALSE(StillOpen);
+    EXPECT_EQ(Headless::FindForm(Application->Title()), nullptr);
+    EXPECT_EQ(Clicks, 1);
+    EXPECT_EQ(FormKeyUps->Names(), std::vector<std::string>{});
+  }
+  FormKeyUps.reset();
 }
 
 TEST_F(ButtonTest, AccessorsStoreWithoutRepainting) {

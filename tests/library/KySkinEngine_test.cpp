@@ -189,6 +189,54 @@ TEST_F(EngineTest, ParentRuleThrowsFromBothPlacesAndLeavesTheDocumentedState) {
   EXPECT_EQ(Attached->Parent(), nullptr);
 }
 
+TEST_F(EngineTest, FailedAttachForgetsTheEngineWhenTheEngineGoesFirst) {
+  TForm Other(nullptr);
+  auto* Control = new ProbeControl(Form);
+  Control->SetParent(&Other);
+  EXPECT_THROW(Control->SetControlEngine(Engine), Exception);
+  delete Engine;
+  Engine = nullptr;
+  EXPECT_EQ(Control->ControlEngine(), nullptr);
+  delete Control;  // reads no freed engine
+}
+
+// Two engines hooked on one host, in either order of deletion: each unhooks only itself, the
+// other keeps routing, and with both gone the host's own procedure has every message again.
+TEST_F(EngineTest, EachEngineOfAChainOnOneHostUnhooksOnlyItself) {
+  for (const bool FirstGoesFirst : {true, false}) {
+    SCOPED_TRACE(FirstGoesFirst ? "first hooked deleted first" : "last hooked deleted first");
+    auto* Second = new TKyControlEngine(Form);
+    Second->SetTagretControl(Form);
+    auto* Control = new ProbeControl(Form);
+    Control->Log = &ControlLog;
+    Control->Tag = "b";
+    Control->SetControlEngine(Second);
+    Control->SetBounds(0, 0, 40, 20);
+    ClickAt({5, 5});
+    ASSERT_EQ(Second->ActiveControl(), Control);
+
+    TKyControlEngine* Survivor = FirstGoesFirst ? Second : Engine;
+    delete (FirstGoesFirst ? Engine : Second);
+    ControlLog.clear();
+    HostLog.clear();
+    Tap('A');
+    if (Survivor == Second) {
+      EXPECT_NE(std::find(ControlLog.begin(), ControlLog.end(), "b: KeyDown 65"), ControlLog.end())
+          << "the remaining engine still routes to its control";
+    } else {
+      EXPECT_EQ(HostCount("WM_KEYDOWN"), 1u) << "the remaining engine has no active control";
+    }
+    delete Survivor;
+    HostLog.clear();
+    ControlLog.clear();
+    Tap('A');
+    EXPECT_EQ(HostCount("WM_KEYDOWN"), 1u) << "the host's own procedure is back";
+    delete Control;
+    Engine = new TKyControlEngine(Form);
+    Engine->SetTagretControl(Form);
+  }
+}
+
 TEST_F(EngineTest, DetachingKeepsTheParentAndClearsTheActiveControl) {
   ProbeControl* Control = AddControl("a", Bounds(10, 10, 20, 20));
   ClickAt({15, 15});

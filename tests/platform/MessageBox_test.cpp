@@ -1,6 +1,6 @@
 // ShowMessage: a modal box that takes the input from the other forms until Enter, Escape,
-// Space or a click on its button closes it, and copies itself to the clipboard on Ctrl+C. The
-// tests act inside the box's own loop through Headless::WhenIdle.
+// Space (on its release) or a click on its button closes it, and copies itself to the clipboard on
+// Ctrl+C. The tests act inside the box's own loop through Headless::WhenIdle.
 
 #include <gtest/gtest.h>
 
@@ -123,6 +123,38 @@ TEST_F(MessageBoxTest, EnterEscapeSpaceAndAClickOnTheButtonCloseIt) {
     ASSERT_TRUE(Found);
     EXPECT_EQ(StillOpen, !Case.Closes);
   }
+}
+
+// Space works the OK button as the desktop's box does: the press pushes it down and only the
+// release closes the box, so the release is the box's and never reaches the form behind it.
+TEST_F(MessageBoxTest, SpacePushesTheButtonDownAndItsReleaseCloses) {
+  int FormKeyUps = 0;
+  Form->SetOnKeyUp([&](TObject*, Word&, TShiftState) { ++FormKeyUps; });
+  bool OpenWhileHeld = false, DownWhileHeld = false;
+  Headless::WhenIdle([] { Headless::KeyDown(VK_SPACE); });
+  Headless::WhenIdle([&] {
+    TCustomForm* Box = Headless::FindForm(kTitle);
+    OpenWhileHeld = Box != nullptr;
+    DownWhileHeld = Box != nullptr && OkButton(Box)->Down();
+    Headless::KeyUp(VK_SPACE);
+  });
+  Show(u"Space");
+  EXPECT_TRUE(OpenWhileHeld);
+  EXPECT_TRUE(DownWhileHeld);
+  EXPECT_FALSE(StillOpen);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(FormKeyUps, 0);
+}
+
+TEST_F(MessageBoxTest, ASpaceReleaseWhosePressWasNotTheBoxsLeavesItOpen) {
+  int FormKeyUps = 0;
+  Form->SetOnKeyUp([&](TObject*, Word&, TShiftState) { ++FormKeyUps; });
+  Headless::KeyDown(VK_SPACE);  // held on the form when the box opens
+  Headless::RunUntilIdle();
+  Headless::WhenIdle([] { Headless::KeyUp(VK_SPACE); });
+  Show(u"Held");
+  EXPECT_TRUE(StillOpen);
+  EXPECT_EQ(FormKeyUps, 0) << "the box has the keyboard while it is open";
 }
 
 TEST_F(MessageBoxTest, CtrlCCopiesTheCaptionAndTheText) {

@@ -178,6 +178,58 @@ TEST(Painting, ChildrenPaintFromBackToFront) {
   EXPECT_EQ(Headless::Pixel(Form, 45, 45), kInk);
 }
 
+// A control whose right or bottom edge lies before its left or top covers nothing: it is never
+// painted, drawing on its canvas outside a paint changes nothing, and the region code (which
+// prints a complaint on stderr for every negative rectangle) is never handed one.
+TEST(Painting, AControlOfNegativeWidthOrHeightIsEmpty) {
+  struct SizeCase {
+    const char* Name;
+    int32_t Width, Height;
+  };
+  const SizeCase Cases[] = {
+      {"negative width", -20, 15},
+      {"negative height", 20, -15},
+      {"both negative", -20, -15},
+  };
+  for (const SizeCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    ShownForm Form(100, 60);
+    Form->SetColor(kPaper);
+    Headless::RunUntilIdle();
+    testing::internal::CaptureStderr();
+    TPainter* Child = AddPainter(Form, Bounds(50, 30, Case.Width, Case.Height), kInk);
+    Headless::RunUntilIdle();
+    Form->Invalidate();
+    Headless::RunUntilIdle();
+    Child->Canvas()->Brush()->SetColor(kInk);
+    Child->Canvas()->FillRect({-100, -100, 100, 100});
+    Child->Invalidate();
+    Headless::RunUntilIdle();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(Child->Clips.empty()) << "painted " << Child->Clips.size() << " times";
+    int Inked = 0;
+    for (int32_t Y = 0; Y < 60; ++Y)
+      for (int32_t X = 0; X < 100; ++X)
+        Inked += Headless::Pixel(Form, X, Y) == kInk;
+    EXPECT_EQ(Inked, 0);
+  }
+}
+
+// Cairo holds at most 32,767 pixels a side: a wider form keeps a back buffer of that width
+// and paints it, where it used to be left with an unusable one.
+TEST(Painting, AFormWiderThanABackBufferCanHoldPaintsItsFirst32767Columns) {
+  ShownForm Form(40000, 20);
+  Form->SetColor(kPaper);
+  AddPainter(Form, Bounds(32760, 5, 100, 10), kInk);
+  Headless::RunUntilIdle();
+  ExpectPixels(Form, {{{0, 0}, kPaper},
+                      {{32759, 5}, kPaper},
+                      {{32766, 19}, kPaper},
+                      {{32760, 5}, kInk},
+                      {{32766, 14}, kInk},
+                      {{32767, 5}, clNone}});
+}
+
 // A 100 x 60 form with a child that paints a new colour at each paint and a second child
 // elsewhere; a marker drawn into the back buffer outside any paint shows what was not repainted.
 class InvalidRegionTest : public testing::Test {

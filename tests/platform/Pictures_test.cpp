@@ -1,5 +1,5 @@
 // Pictures loaded from files: the kind of graphic each format becomes, its pixels, and a
-// clear error for a file that does not load.
+// clear error for a file that does not load or claims too large a picture.
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/Gdi.h"
 #include "platform/Pictures.h"
 
 namespace {
@@ -93,6 +94,64 @@ void WriteIco(const std::filesystem::path& Path) {
       .write(reinterpret_cast<const char*>(Out.data()), Out.size());
 }
 
+void WriteBytes(const std::filesystem::path& Path, const std::vector<uint8_t>& Bytes) {
+  std::ofstream(Path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
+}
+
+void PutBig32(std::vector<uint8_t>& Out, uint32_t V) {
+  for (int Shift = 24; Shift >= 0; Shift -= 8)
+    Out.push_back((V >> Shift) & 0xFF);
+}
+
+uint32_t Crc32(const uint8_t* Data, size_t Size) {
+  uint32_t Crc = 0xFFFFFFFFu;
+  for (size_t I = 0; I < Size; ++I) {
+    Crc ^= Data[I];
+    for (int Bit = 0; Bit < 8; ++Bit)
+      Crc = (Crc >> 1) ^ (0xEDB88320u & (0u - (Crc & 1)));
+  }
+  return ~Crc;
+}
+
+void PutChunk(std::vector<uint8_t>& Out, const char* Type, const std::vector<uint8_t>& Data) {
+  PutBig32(Out, static_cast<uint32_t>(Data.size()));
+  const size_t Start = Out.size();
+  Out.insert(Out.end(), Type, Type + 4);
+  Out.insert(Out.end(), Data.begin(), Data.end());
+  PutBig32(Out, Crc32(Out.data() + Start, Out.size() - Start));
+}
+
+// A well-formed PNG header of any size, with a token of pixel data: a few dozen bytes that
+// claim as many pixels as the test likes.
+std::vector<uint8_t> PngClaiming(uint32_t W, uint32_t H) {
+  std::vector<uint8_t> Out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> Header;
+  PutBig32(Header, W);
+  PutBig32(Header, H);
+  Header.insert(Header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
+  PutChunk(Out, "IHDR", Header);
+  PutChunk(Out, "IDAT", {0x78, 0x9C, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});
+  PutChunk(Out, "IEND", {});
+  return Out;
+}
+
+// A 24-bit BMP header of any size and no pixels.
+std::vector<uint8_t> BmpClaiming(uint32_t W, uint32_t H) {
+  std::vector<uint8_t> Out{'B', 'M'};
+  Put32(Out, 54);
+  Put32(Out, 0);
+  Put32(Out, 54);
+  Put32(Out, 40);
+  Put32(Out, W);
+  Put32(Out, H);
+  Put16(Out, 1);
+  Put16(Out, 24);
+  for (int I = 0; I < 6; ++I)
+    Put32(Out, 0);
+  return Out;
+}
+
 TEST(Pictures, BitmapFileBecomesATBitmapWithItsPixels) {
   const auto Path = TempFile("glyph.bmp");
   WriteBmp(Path, 3, 2, {clRed, clLime, clBlue, clFuchsia, clWhite, clBlack});
@@ -148,6 +207,98 @@ TEST(Pictures, AFileThatDoesNotLoadThrowsAndLeavesThePicture) {
     EXPECT_EQ(Picture.Graphic(), Before);
   }
   std::filesystem::remove(Bad);
+}
+
+// Cairo holds at most 32,767 pixels a side and the loader caps a picture at 2^28 pixels; a
+// header that claims more is refused before a pixel is decoded, with the loader's Exception,
+// and the picture keeps what it had.
+TEST(Pictures, AHeaderClaimingTooLargeAPictureIsRefusedAndLeavesThePicture) {
+  struct Row {
+    const char* Name;
+    const char* File;
+    std::vector<uint8_t> Bytes;
+  };
+  const Row Rows[] = {
+      {"PNG of 60,000 x 60,000", "huge.png", PngClaiming(60000, 60000)},
+      {"PNG one pixel too wide", "wide.png", PngClaiming(32768, 1)},
+      {"PNG one pixel too tall", "tall.png", PngClaiming(1, 32768)},
+      {"PNG over the pixel cap", "cap.png", PngClaiming(16385, 16384)},
+      {"BMP of 40,000 x 40,000", "huge.bmp", BmpClaiming(40000, 40000)},
+      {"BMP one pixel too wide", "wide.bmp", BmpClaiming(32768, 1)},
+  };
+  TPicture Picture;
+  Picture.Bitmap()->SetSize(4, 3);
+  TGraphic* Before = Picture.Graphic();
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const auto Path = TempFile(R.File);
+    WriteBytes(Path, R.Bytes);
+    try {
+      Picture.LoadFromFile(Utf8ToString(Path.string()));
+      ADD_FAILURE() << "loading must throw";
+    } catch (const Exception& E) {
+      EXPECT_NE(E.Message().find(Utf8ToString(Path.filename().string())), String::npos) << E.what();
+      EXPECT_NE(E.Message().find(u"too large"), String::npos) << E.what();
+    }
+    EXPECT_EQ(Picture.Graphic(), Before);
+    EXPECT_EQ(Picture.Width(), 4);
+    EXPECT_EQ(Picture.Height(), 3);
+    std::filesystem::remove(Path);
+  }
+}
+
+TEST(Pictures, PicturesAtTheLargestSideLoad) {
+  struct Row {
+    const char* Name;
+    int W, H;
+    bool Bitmap;
+  };
+  const Row Rows[] = {
+      {"PNG 32,767 wide", 32767, 2, false},
+      {"PNG 32,767 tall", 2, 32767, false},
+      {"BMP 32,767 wide", 32767, 1, true},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const auto Path = TempFile(R.Bitmap ? "edge.bmp" : "edge.png");
+    if (R.Bitmap) {
+      WriteBmp(Path, R.W, R.H, std::vector<TColor>(static_cast<size_t>(R.W) * R.H, clBlue));
+    } else {
+      cairo_surface_t* S = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, R.W, R.H);
+      ASSERT_EQ(cairo_surface_status(S), CAIRO_STATUS_SUCCESS);
+      cairo_surface_write_to_png(S, Path.c_str());
+      cairo_surface_destroy(S);
+    }
+    TPicture Picture;
+    Picture.LoadFromFile(Utf8ToString(Path.string()));
+    EXPECT_EQ(Picture.Width(), R.W);
+    EXPECT_EQ(Picture.Height(), R.H);
+    if (R.Bitmap) {
+      auto* Bitmap = dynamic_cast<TBitmap*>(Picture.Graphic());
+      ASSERT_NE(Bitmap, nullptr);
+      EXPECT_EQ(Bitmap->Canvas()->Pixel(R.W - 1, 0), clBlue);
+    }
+    std::filesystem::remove(Path);
+  }
+}
+
+// Sizes from outside reach Cairo here too; one it cannot hold leaves the bitmap as it was, and
+// a stretching blit from such a source rectangle draws nothing instead of writing through null.
+TEST(Pictures, BitmapsRefuseSizesCairoCannotHold) {
+  TBitmap Bitmap;
+  Bitmap.SetSize(5, 4);
+  Bitmap.Canvas()->Brush()->SetColor(clRed);
+  Bitmap.Canvas()->FillRect({0, 0, 5, 4});
+  EXPECT_THROW(Bitmap.SetSize(40000, 4), Exception);
+  EXPECT_EQ(Bitmap.Width(), 5);
+  EXPECT_EQ(Bitmap.Height(), 4);
+  EXPECT_EQ(Bitmap.Canvas()->Pixel(4, 3), clRed);
+
+  TBitmap Target;
+  Target.SetSize(8, 8);
+  EXPECT_FALSE(TransparentBlt(Target.Canvas()->Handle(), 0, 0, 8, 8, Bitmap.Canvas()->Handle(), 0,
+                              0, 40000, 4, clWhite));
+  EXPECT_EQ(Target.Canvas()->Pixel(0, 0), clWhite);
 }
 
 }  // namespace
