@@ -655,7 +655,8 @@ const ScriptRow kFailedAttachRows[] = {
        });
        S.Use();
        S.Use();
-       EXPECT_EQ(Clicks, 3) << "a click, and the space bar's click, then a click";
+       // The space bar reaches no control without an engine: one click each time.
+       EXPECT_EQ(Clicks, 2);
      }},
 };
 
@@ -775,8 +776,9 @@ const ScriptRow kChainRows[] = {
     {"DeleteSecondHookedFromFirstsKeyDown",
      [] {
        Chain S(2);
+       // The outer engine routes first: its control has the key before the inner one deletes it.
        S.Controls[0]->OnKeyDownDo = [&] { delete S.Engines[1].Get(); };
-       S.ExpectKeysRouted({0});
+       S.ExpectKeysRouted({0, 1});
        S.Controls[0]->OnKeyDownDo = nullptr;
        S.ExpectKeysRouted({0});
      }},
