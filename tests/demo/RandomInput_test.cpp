@@ -53,9 +53,9 @@ uint64_t EnvNumber(const char* Name, uint64_t Default) {
 }
 
 // CI runs kChunks programs' worth of sequences, each chunk its own ctest test.
-constexpr int kChunks = 4;
-constexpr uint64_t kSequencesPerChunk = 6;
-constexpr int kStepsPerSequence = 150;
+constexpr int kChunks = 8;
+constexpr uint64_t kSequencesPerChunk = 25;
+constexpr int kStepsPerSequence = 200;
 
 // ---- Where we are, for the report of a crash
 
