@@ -158,6 +158,9 @@ TModalResult TCustomForm::ShowModal() {
   const TComponentRef<TCustomForm> Self(this);
   FModal = true;
   FModalResult = mrNone;
+  // The forms behind take no input from now on, so a press one of their controls captured the
+  // mouse for never gets its release: the capture ends here rather than steal the next press.
+  SetCaptureControl(nullptr);
   Show();
   System().PushModal(Handle());
   while (Self.Alive() && FModalResult == mrNone && !Application->Terminated()) {

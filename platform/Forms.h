@@ -71,7 +71,7 @@ class TCustomForm : public TWinControl {
   // modal loop when it is modal).
   void Close();
   // Shows the form and runs a nested message loop until ModalResult is set; other forms take
-  // no input meanwhile.
+  // no input meanwhile, and a mouse capture held by one of their controls ends.
   TModalResult ShowModal();
   TModalResult ModalResult() const { return FModalResult; }
   void SetModalResult(TModalResult Value) { FModalResult = Value; }

@@ -194,3 +194,36 @@ TEST_F(MessageBoxTest, TheTextShowsOnAsManyLinesAsItHas) {
 }
 
 }  // namespace
+
+namespace {
+
+// A press whose handler opens the box never gets its release: the box's loop takes it. The
+// control that the press captured the mouse for must not keep the capture, or the next press
+// anywhere on its form would go to it instead of the control under the pointer.
+TEST_F(MessageBoxTest, APressThatOpensTheBoxLeavesNoCaptureBehind) {
+  auto* Opener = new TButton(Form.get());
+  Opener->SetParent(Form);
+  Opener->SetBounds(10, 10, 75, 23);
+  auto* Other = new TButton(Form.get());
+  Other->SetParent(Form);
+  Other->SetBounds(10, 100, 75, 23);
+  int OpenerClicks = 0, OtherClicks = 0, Boxes = 0;
+  Opener->SetOnClick([&](TObject*) { ++OpenerClicks; });
+  Other->SetOnClick([&](TObject*) { ++OtherClicks; });
+  Opener->SetOnMouseDown([&](TObject*, TMouseButton, TShiftState, int32_t, int32_t) {
+    if (Boxes++ > 0) return;
+    Headless::WhenIdle([] { Headless::Tap(VK_RETURN); });
+    ShowMessage(u"Pressed");
+  });
+  Headless::Click(Form, {20, 20});
+  Headless::RunUntilIdle();
+  EXPECT_EQ(GetCaptureControl(), nullptr);
+
+  Headless::Click(Form, {20, 110});
+  Headless::RunUntilIdle();
+  EXPECT_EQ(OtherClicks, 1);
+  EXPECT_EQ(OpenerClicks, 0);
+  EXPECT_EQ(Boxes, 1);
+}
+
+}  // namespace
