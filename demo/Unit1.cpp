@@ -79,11 +79,25 @@ void TForm1::FormCreate(TObject*) {
   Pwd->SetPassWordChar(u'*');
   Pwd->SetControlEngine(ControlEngine);
   Pwd->SetTop(42);
+
+  for (TComponent* Field : std::initializer_list<TComponent*>{ControlEngine, Control, Txt, Pwd})
+    FreeNotification(Field);
+}
+
+void TForm1::Notification(TComponent* AComponent, TOperation Operation) {
+  TForm::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (AComponent == ControlEngine) ControlEngine = nullptr;
+  if (AComponent == Control) Control = nullptr;
+  if (AComponent == Txt) Txt = nullptr;
+  if (AComponent == Pwd) Pwd = nullptr;
 }
 
 // Either button: the sender is not looked at. The password is shown as typed.
 void TForm1::ControlClick(TObject*) {
-  ShowMessage(u"用户：" + Txt->Text() + u"\r\n密码：" + Pwd->Text());
+  const String UserName = Txt != nullptr ? Txt->Text() : String();
+  const String Password = Pwd != nullptr ? Pwd->Text() : String();
+  ShowMessage(u"用户：" + UserName + u"\r\n密码：" + Password);
 }
 
 void TForm1::FormMouseDown(TObject*, TMouseButton, TShiftState, int32_t, int32_t) {

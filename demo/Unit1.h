@@ -27,6 +27,11 @@ class TForm1 : public TForm {
   void FormMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   void Dispatch(TMessage& Message) override;
 
+ protected:
+  // The fields forget a control or engine that is deleted, so the click never reads a freed
+  // box.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
  private:
   void CMMouseWheel(TMessage& Message);
 };

@@ -89,18 +89,24 @@ void TKySkinControl::SetParent(TWinControl* Value) {
   TControl::SetParent(Value);
 }
 
+// A control that refers to an engine without being in its list (its attach failed) only
+// changes its place among its parent's children.
 void TKySkinControl::BringToFront() {
   TControl::BringToFront();
-  if (FControlEngine == nullptr) return;
+  if (!InEngineList()) return;
   TList<TKySkinControl*>& List = FControlEngine->FControls;
   List.Move(List.IndexOf(this), List.Count() - 1);
 }
 
 void TKySkinControl::SendToBack() {
   TControl::SendToBack();
-  if (FControlEngine == nullptr) return;
+  if (!InEngineList()) return;
   TList<TKySkinControl*>& List = FControlEngine->FControls;
   List.Move(List.IndexOf(this), 0);
+}
+
+bool TKySkinControl::InEngineList() const {
+  return FControlEngine != nullptr && FControlEngine->FControls.IndexOf(const_cast<TKySkinControl*>(this)) >= 0;
 }
 
 bool TKySkinControl::Focused() const {
@@ -129,7 +135,8 @@ void TKySkinControl::KeyPress(Char& Key) {
 // step after one of them checks what it is about to touch.
 void TKySkinControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   const TComponentRef<TKySkinControl> Self(this);
-  const TComponentRef<TKyControlEngine> Engine(FControlEngine);
+  // A control outside its engine's list (its attach failed) never becomes the active one.
+  const TComponentRef<TKyControlEngine> Engine(InEngineList() ? FControlEngine : nullptr);
   if (Engine.Alive()) {
     if (Engine->FActiveControl == this) return;
     const HWND Host = HostHandle(Engine.Get());
@@ -159,7 +166,7 @@ void TKySkinControl::Dispatch(TMessage& Message) {
 void TKySkinControl::WMPaint(TMessage& Message) {
   const HDC DC = TWMPaint(Message).DC();
   if (DC == nullptr || ComponentState().Contains(csDestroying)) return;
-  const TCanvasPaintBinding Binding(*FCanvas, DC);
+  const TCanvasPaintBinding Binding(*FCanvas, DC, LifeToken());
   PaintSkin();
 }
 

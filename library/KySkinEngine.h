@@ -88,6 +88,7 @@ class TKySkinControl : public TControl {
   // may be gone by then (its key events may delete it), so the engine is passed in.
   static void PassToHost(const TComponentRef<TKyControlEngine>& Engine, TMessage& Message);
   void TabToNextControl();
+  bool InEngineList() const;
   void ClickOnDialogChar(TMessage& Message);
 
   std::unique_ptr<TControlCanvas> FCanvas;

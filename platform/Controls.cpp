@@ -103,9 +103,12 @@ void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AH
   Invalidate();
 }
 
+// A control that is hidden lets the mouse capture go: the release of a press then reaches
+// whatever is under the pointer, and the hidden control neither gets it nor clicks.
 void TControl::SetVisible(bool Value) {
   if (FVisible == Value) return;
   if (FVisible) Invalidate();
+  if (!Value && MouseCapture()) SetCaptureControl(nullptr);
   FVisible = Value;
   Perform(CM_VISIBLECHANGED, Value ? 1 : 0, 0);
   Invalidate();
@@ -423,7 +426,7 @@ void TGraphicControl::Dispatch(TMessage& Message) {
 void TGraphicControl::WMPaint(TMessage& Message) {
   TWMPaint Paint(Message);
   if (Paint.DC() == nullptr || ComponentState().Contains(csDestroying)) return;
-  const TCanvasPaintBinding Binding(*FCanvas, Paint.DC());
+  const TCanvasPaintBinding Binding(*FCanvas, Paint.DC(), LifeToken());
   FCanvas->Font()->Assign(Font());
   this->Paint();
 }
@@ -627,8 +630,9 @@ void TWinControl::WMPaint(TMessage& Message) {
   HDC DC = TWMPaint(Message).DC();
   if (DC == nullptr) return;
   FillRectColor(DC, GetClipBox(DC), Color());
-  PaintWindow(DC);
-  PaintControls(DC);
+  const TComponentRef<TWinControl> Self(this);
+  PaintWindow(DC);  // OnPaint may delete the window
+  if (Self.Alive()) PaintControls(DC);
 }
 
 void TWinControl::PaintWindow(HDC) {}

@@ -239,7 +239,7 @@ void TCustomForm::CMVisibleChanged(TMessage&) {
 
 void TCustomForm::PaintWindow(HDC DC) {
   if (!FOnPaint) return;
-  const TCanvasPaintBinding Binding(*FCanvas, DC);
+  const TCanvasPaintBinding Binding(*FCanvas, DC, LifeToken());
   FCanvas->Font()->Assign(Font());
   FCanvas->Brush()->SetColor(Color());
   FireEvent(FOnPaint, this);

@@ -219,11 +219,16 @@ class TCanvas : public TObject {
 // and unlocks it on the way out, whatever the painting throws.
 class TCanvasPaintBinding {
  public:
-  TCanvasPaintBinding(TCanvas& Canvas, HDC DC) : FCanvas(Canvas) {
+  // OwnerLife is the life token of the component whose canvas this is (TComponent::LifeToken):
+  // a paint handler that deletes the component deletes the canvas with it, and the unbinding
+  // is then left undone rather than done on freed memory.
+  TCanvasPaintBinding(TCanvas& Canvas, HDC DC, std::weak_ptr<const void> OwnerLife = {})
+      : FCanvas(Canvas), FOwnerLife(std::move(OwnerLife)), FOwned(!FOwnerLife.expired()) {
     FCanvas.Lock();
     FCanvas.SetHandle(DC);
   }
   ~TCanvasPaintBinding() {
+    if (FOwned && FOwnerLife.expired()) return;
     FCanvas.SetHandle(nullptr);
     FCanvas.Unlock();
   }
@@ -232,6 +237,8 @@ class TCanvasPaintBinding {
 
  private:
   TCanvas& FCanvas;
+  std::weak_ptr<const void> FOwnerLife;
+  bool FOwned;
 };
 
 // An offscreen picture with a canvas of its own.

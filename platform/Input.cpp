@@ -56,8 +56,10 @@ void TrackHover(TWinControl* Form, TPoint Client) {
   }
 }
 
+// A window takes the mouse while it exists, is shown and enabled, and no modal form blocks it.
 bool AcceptsMouse(HWND Window) {
-  return System().AcceptsInput(Window) && ControlOf(Window) != nullptr;
+  const TWinControl* Form = ControlOf(Window);
+  return Form != nullptr && System().AcceptsInput(Window) && Form->Showing() && Form->Enabled();
 }
 
 int32_t MakeKeyData(Word VirtualKey, uint32_t ScanCode, bool Extended, bool Down, bool Repeat) {
@@ -123,10 +125,10 @@ void ResetKeyStates() {
 void MouseMove(HWND Window, TPoint Client) {
   System().QueueInput([=] {
     if (!AcceptsMouse(Window)) return;
-    TWinControl* Form = ControlOf(Window);
-    TrackHover(Form, Client);
-    if ((Form = ControlOf(Window)) == nullptr) return;
-    Form->Perform(WM_MOUSEMOVE, MouseKeys(), MakeLParam(Client.X, Client.Y));
+    TrackHover(ControlOf(Window), Client);
+    // The enter and leave handlers may have closed, hidden or disabled the form.
+    if (!AcceptsMouse(Window)) return;
+    ControlOf(Window)->Perform(WM_MOUSEMOVE, MouseKeys(), MakeLParam(Client.X, Client.Y));
   });
 }
 
@@ -139,9 +141,9 @@ void MouseButton(HWND Window, TPoint Client, TMouseButton Button, bool Down) {
     System().CurrentBackend()->CaptureMouse(KeyDown[VK_LBUTTON] || KeyDown[VK_RBUTTON] ||
                                             KeyDown[VK_MBUTTON]);
     if (!AcceptsMouse(Window)) return;
+    TrackHover(ControlOf(Window), Client);
+    if (!AcceptsMouse(Window)) return;  // closed, hidden or disabled by a hover handler
     TWinControl* Form = ControlOf(Window);
-    TrackHover(Form, Client);
-    if ((Form = ControlOf(Window)) == nullptr) return;
     // The key flags of a release no longer hold the released button, as on the desktop.
     Form->Perform(Down ? kDown[Button] : kUp[Button], MouseKeys(), MakeLParam(Client.X, Client.Y));
   });

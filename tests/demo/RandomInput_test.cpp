@@ -482,8 +482,20 @@ class World {
       auto* Demo = new TForm1(nullptr);
       Demo->AfterConstruction();  // makes its engine
       Form = Demo;
-      if (Demo->ControlEngine != nullptr)
+      if (Demo->ControlEngine != nullptr) {
         Engines.push_back({Demo->ControlEngine, Demo->ControlEngine, NextId++});
+        // Its buttons, boxes and own click handler, which shows a message box.
+        for (TKySkinControl* C : Demo->ControlEngine->Controls()) {
+          Controls.push_back({C, C, NextId++});
+          if (dynamic_cast<TKySkinButton*>(C) == nullptr) continue;
+          C->SetOnClick([Owner = TComponentRef<TForm1>(Demo)](TObject* Sender) {
+            if (TheWorld == nullptr) return;
+            TheWorld->RunBox("the demo's click", [&](int) {
+              if (Owner.Alive()) Owner->ControlClick(Sender);
+            });
+          });
+        }
+      }
     } else {
       Form = new TForm(nullptr);
       Form->SetBounds(static_cast<int32_t>(Below(400)), static_cast<int32_t>(Below(300)),
@@ -827,6 +839,13 @@ class World {
   // ---- The message box: its input comes from idle actions of its own loop
 
   void OpenBox(const std::string& Where) {
+    RunBox(Where, [](int Gen) {
+      ShowMessage(u"Box " + Utf8ToString(std::to_string(Gen)) + u"\r\n用户名 \U0001F600");
+    });
+  }
+
+  // Schedules the box's input and its closer in its own loop, then runs Show, which opens it.
+  void RunBox(const std::string& Where, const std::function<void(int Gen)>& Show) {
     const int Gen = NextBox++;
     Note(Where + " opens message box " + std::to_string(Gen));
     const int Inputs = static_cast<int>(Below(4));
@@ -835,7 +854,7 @@ class World {
     Headless::WhenIdle(BoxAction(Gen, true, 0));
     ++BoxDepth;
     OpenBoxes.push_back(Gen);
-    ShowMessage(u"Box " + Utf8ToString(std::to_string(Gen)) + u"\r\n用户名 \U0001F600");
+    Show(Gen);
     OpenBoxes.pop_back();
     --BoxDepth;
   }
@@ -1138,12 +1157,11 @@ void SpaceReleaseReached(const TObject* Who) {
 
 // A click only by the control's rules: on the release of a press that the control took (with
 // the pointer inside, unless the space bar released it), or on a dialog character; never on a
-// disabled or hidden control.
+// hidden control, nor on a disabled one but by the release of a press it took.
 void CheckClick(const TControl* Control, bool IsButton) {
   World* W = TheWorld;
   if (W == nullptr) return;
   const std::string Who = W->Name(Control);
-  if (!Control->Enabled()) W->Fail("disabled control " + Who + " clicked");
   if (!Control->Visible()) W->Fail("hidden control " + Who + " clicked");
   if (Frames.empty() || Frames.back().Who != Control) {
     W->Fail("control " + Who + " clicked outside its own release or dialog character");
@@ -1151,6 +1169,9 @@ void CheckClick(const TControl* Control, bool IsButton) {
   }
   const Frame& F = Frames.back();
   const bool Release = F.What == Frame::ButtonRelease || F.What == Frame::LeftRelease;
+  // The release of a press reaches a control disabled after the press (it holds the capture)
+  // and clicks it; a dialog character never clicks a disabled control.
+  if (!Control->Enabled() && !Release) W->Fail("disabled control " + Who + " clicked");
   if (IsButton && F.What != Frame::ButtonRelease)
     W->Fail("button " + Who + " clicked by something other than its release");
   if (Release && !F.WasPressed) W->Fail("control " + Who + " clicked without a press");
