@@ -3,9 +3,11 @@
 #include <cairo.h>
 
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/Clipbrd.h"
 #include "platform/Gdi.h"
@@ -243,7 +245,7 @@ void TCustomForm::PaintWindow(HDC DC) {
 // ---- TApplication
 
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FTitle(ProgramName()) {
-  FReportWindow = AllocateHWnd([this](TMessage&) { DeliverReports(); });
+  FReportWindow = AllocateHWnd([this](TMessage&) { DeliverReport(); });
 }
 
 TApplication::~TApplication() {
@@ -308,60 +310,93 @@ void TApplication::HandleMessage() {
 
 namespace {
 
-std::mutex ReportLock;
-std::vector<std::pair<TObject*, std::exception_ptr>> PendingReports;
+// A report made on another thread travels as plain data. The exception object stays with the
+// thread that threw it: that thread may free it as soon as HandleException returns, through a
+// reference count that lives in the runtime library, out of sight of the race detector.
+struct TPendingReport {
+  TObject* Sender = nullptr;
+  String Message;
+};
 
-Exception AsException(std::exception_ptr Error) {
+std::mutex ReportLock;                      // guards the two below
+std::deque<TPendingReport> PendingReports;  // oldest first
+bool ReportScheduled = false;  // a delivery message waits or a report is being delivered
+
+// On the thread that caught the exception: the exception object is read there and nowhere else.
+String MessageOf(const std::exception_ptr& Error) {
   try {
     std::rethrow_exception(Error);
   } catch (const Exception& E) {
-    return E;
+    return E.Message();
   } catch (const std::exception& E) {
-    return Exception(Utf8ToString(E.what()));
+    return Utf8ToString(E.what());
   } catch (...) {
-    return Exception(u"Unknown exception");
+    return u"Unknown exception";
   }
 }
 
 }  // namespace
 
 void TApplication::HandleException(TObject* Sender) {
-  std::exception_ptr Error = std::current_exception();
+  const std::exception_ptr Error = std::current_exception();
   if (!Error) return;
-  if (std::this_thread::get_id() != MainThread) {
-    ReportOnMainThread(Sender, Error);
-    return;
-  }
-  const Exception E = AsException(Error);
+  String Message = MessageOf(Error);
+  if (std::this_thread::get_id() != MainThread)
+    ReportOnMainThread(Sender, std::move(Message));
+  else
+    Report(Sender, Exception(std::move(Message)));
+}
+
+void TApplication::Report(TObject* Sender, const Exception& E) {
   if (FOnException)
     FOnException(Sender, E);
   else
     ShowException(E);
 }
 
-// Reports from other threads wait in a list; a message to a hidden window of the main thread
-// delivers them there.
-void TApplication::ReportOnMainThread(TObject* Sender, std::exception_ptr Error) {
+// The delivery message goes outside the limit of posted messages, so a queue full of the
+// program's posts delays a report until the messages before it are delivered but never loses
+// it; one such message at a time keeps the queue bounded however many reports wait.
+void TApplication::ReportOnMainThread(TObject* Sender, String Message) {
+  bool Schedule = false;
   {
     std::lock_guard Guard(ReportLock);
-    PendingReports.emplace_back(Sender, Error);
+    PendingReports.push_back({Sender, std::move(Message)});
+    Schedule = !std::exchange(ReportScheduled, true);
   }
-  PostMessageW(FReportWindow, WM_USER, 0, 0);
+  if (Schedule) System().PostOutsideLimit(FReportWindow, WM_USER, 0, 0);
 }
 
-void TApplication::DeliverReports() {
-  std::vector<std::pair<TObject*, std::exception_ptr>> Reports;
+// One report per message, and the next is scheduled only when this one has been handled:
+// a handler that runs a nested loop (the message box does) gets no second report on top of
+// the first, and the reports keep their order.
+void TApplication::DeliverReport() {
+  TPendingReport Next;
   {
     std::lock_guard Guard(ReportLock);
-    Reports.swap(PendingReports);
+    if (PendingReports.empty()) {
+      ReportScheduled = false;
+      return;
+    }
+    Next = std::move(PendingReports.front());
+    PendingReports.pop_front();
   }
-  for (auto& [Sender, Error] : Reports) {
-    const Exception E = AsException(Error);
-    if (FOnException)
-      FOnException(Sender, E);
-    else
-      ShowException(E);
+  try {
+    Report(Next.Sender, Exception(std::move(Next.Message)));
+  } catch (...) {
+    ScheduleRemainingReports();
+    throw;
   }
+  ScheduleRemainingReports();
+}
+
+void TApplication::ScheduleRemainingReports() {
+  bool Schedule = false;
+  {
+    std::lock_guard Guard(ReportLock);
+    Schedule = ReportScheduled = !PendingReports.empty();
+  }
+  if (Schedule) System().PostOutsideLimit(FReportWindow, WM_USER, 0, 0);
 }
 
 void TApplication::ShowException(const Exception& E) {

@@ -163,8 +163,11 @@ class TApplication : public TComponent {
   void SetOnException(TExceptionEvent Handler) { FOnException = std::move(Handler); }
 
  private:
-  void ReportOnMainThread(TObject* Sender, std::exception_ptr Error);
-  void DeliverReports();
+  // OnException when assigned, else the message box.
+  void Report(TObject* Sender, const Exception& E);
+  void ReportOnMainThread(TObject* Sender, String Message);
+  void DeliverReport();
+  void ScheduleRemainingReports();
   bool FMainFormOnTaskBar = false;
   bool FTerminated = false;
   String FTitle;

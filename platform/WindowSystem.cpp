@@ -107,14 +107,23 @@ void WindowSystem::ResizeBackBuffer(WindowRecord& Record, int32_t Width, int32_t
 }
 
 bool WindowSystem::Post(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  return Enqueue(Window, {Msg, WParam, LParam, 0}, true);
+}
+
+bool WindowSystem::PostOutsideLimit(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  return Enqueue(Window, {Msg, WParam, LParam, 0}, false);
+}
+
+bool WindowSystem::Enqueue(HWND Window, const TMessage& Message, bool Counted) {
   {
     std::lock_guard Guard(FLock);
-    if (FWindows.count(Window) == 0 || FPostedCount >= kPostedLimit) return false;
+    if (FWindows.count(Window) == 0 || (Counted && FPostedCount >= kPostedLimit)) return false;
     QueuedItem Item;
     Item.Window = Window;
-    Item.Message = {Msg, WParam, LParam, 0};
+    Item.Message = Message;
+    Item.Counted = Counted;
     FQueue.push_back(std::move(Item));
-    ++FPostedCount;
+    if (Counted) ++FPostedCount;
   }
   WakeIfSleeping();
   return true;
@@ -166,7 +175,7 @@ bool WindowSystem::DeliverOne() {
     if (FQueue.empty()) return false;
     Item = std::move(FQueue.front());
     FQueue.pop_front();
-    if (!Item.Input) --FPostedCount;
+    if (Item.Counted) --FPostedCount;
   }
   if (Item.Input) {
     try {

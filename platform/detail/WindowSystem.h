@@ -46,6 +46,10 @@ class WindowSystem {
 
   static constexpr size_t kPostedLimit = 10000;
   bool Post(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam);
+  // Any thread. Like Post, but outside the limit of posted messages: for the platform's own
+  // notifications, which a queue filled by the program's posts must not hold back. A sender
+  // keeps at most one such message waiting, so the queue stays bounded.
+  bool PostOutsideLimit(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam);
   // Queues input translated from the window system, in order with posted messages.
   void QueueInput(std::function<void()> Input);
   size_t PendingCount();
@@ -90,7 +94,9 @@ class WindowSystem {
     HWND Window = 0;
     TMessage Message;
     std::function<void()> Input;
+    bool Counted = false;  // one of the posted messages that the limit counts
   };
+  bool Enqueue(HWND Window, const TMessage& Message, bool Counted);
   void Wake();
   // A post wakes the loop only when it sleeps (or is about to): one system call saved a post.
   void WakeIfSleeping();

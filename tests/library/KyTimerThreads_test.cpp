@@ -25,6 +25,15 @@ class KyTimerThreadsTest : public testing::Test {
     ASSERT_EQ(GTimerMgr.load(), nullptr);
     FPrevious = SetMultimediaTimer(nullptr);
   }
+  // Reports made before the ticks stop may still be on their way when the test body ends and
+  // arrive in TearDown: that is why the handler writes into the fixture, which outlives them,
+  // and is removed last.
+  void RecordReports() {
+    Application->SetOnException([this](TObject* Sender, const Exception& E) {
+      std::lock_guard Guard(ReportLock);
+      Reports.push_back({Sender, E.Message(), std::this_thread::get_id()});
+    });
+  }
   void TearDown() override {
     KyTimerFinalization();
     Application->ProcessMessages();
@@ -38,7 +47,15 @@ class KyTimerThreadsTest : public testing::Test {
       Application->HandleMessage();
   }
 
+  struct TReport {
+    TObject* Sender;
+    String Message;
+    std::thread::id Thread;
+  };
   const std::thread::id MainThread = std::this_thread::get_id();
+  // Keeps the record sound should a report arrive on the wrong thread, which the test checks.
+  std::mutex ReportLock;
+  std::vector<TReport> Reports;
 
  private:
   TMultimediaTimer* FPrevious = nullptr;
@@ -73,23 +90,27 @@ TEST_F(KyTimerThreadsTest, SyncEventChoosesTheThreadOfTheHandler) {
     EXPECT_NE(Id, MainThread);
 }
 
+// The failing timer throws at every tick until it is deleted, so more reports may follow the
+// first one while the test ends; the fixture receives them.
 TEST_F(KyTimerThreadsTest, TimerThreadExceptionIsReportedOnTheMainThread) {
-  std::atomic<int> Reports{0};
-  std::atomic<bool> ReportedElsewhere{false};
-  TObject* Sender = nullptr;
-  Application->SetOnException([&](TObject* S, const Exception&) {
-    if (std::this_thread::get_id() != MainThread) ReportedElsewhere = true;
-    Sender = S;
-    ++Reports;
-  });
+  RecordReports();
   std::unique_ptr<TKyTimer> Failing(new TKyTimer(nullptr));
   Failing->SetSyncEvent(false);
   Failing->SetInterval(2);
   Failing->SetRepeatCount(1);
   Failing->SetOnTimer([](TObject*) { throw Exception(u"from the timer thread"); });
-  RunUntil([&] { return Reports > 0; });
-  EXPECT_FALSE(ReportedElsewhere);
-  EXPECT_EQ(Sender, GTimerMgr.load());
+  RunUntil([&] {
+    std::lock_guard Guard(ReportLock);
+    return !Reports.empty();
+  });
+  Failing.reset();
+  Application->ProcessMessages();
+  std::lock_guard Guard(ReportLock);
+  for (const TReport& Report : Reports) {
+    EXPECT_EQ(Report.Thread, MainThread);
+    EXPECT_EQ(Report.Sender, GTimerMgr.load());
+    EXPECT_EQ(Report.Message, u"from the timer thread");
+  }
 }
 
 // Mended: the manager is destroyed while ticks keep coming and handlers run on the timer

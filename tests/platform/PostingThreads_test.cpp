@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <initializer_list>
+#include <string>
 #include <thread>
 
 #include "platform/WinApi.h"
@@ -140,6 +142,58 @@ TEST(PostingThreads, AnExceptionHandledOnAnotherThreadIsReportedOnTheMainThread)
   ASSERT_EQ(Reports.size(), 1u);
   EXPECT_EQ(Reports[0].first, std::this_thread::get_id());
   EXPECT_EQ(Reports[0].second, u"from a worker");
+}
+
+// Throws and reports on a thread of its own, one exception per message, in order.
+void ReportFromAnotherThread(std::initializer_list<const char16_t*> Messages) {
+  std::thread Worker([Messages] {
+    for (const char16_t* Message : Messages) {
+      try {
+        throw Exception(Message);
+      } catch (...) {
+        Application->HandleException(nullptr);
+      }
+    }
+  });
+  Worker.join();
+}
+
+// A report made while the program's posts fill the queue waits for them, and then arrives by
+// itself: no later report or post has to push it through.
+TEST(PostingThreads, ReportsMadeWhileTheQueueIsFullArriveInOrderWhenItDrains) {
+  Headless::RunUntilIdle();
+  Receiver Target;
+  std::thread Filler([&] {
+    while (PostMessageW(Target.Window(), kNumbered, 0, 0)) {
+    }
+  });
+  Filler.join();
+  std::vector<String> Reports;
+  Application->SetOnException(
+      [&](TObject*, const Exception& E) { Reports.push_back(E.Message()); });
+  ReportFromAnotherThread({u"first", u"second", u"third"});
+  Headless::RunUntilIdle();
+  Application->SetOnException(nullptr);
+  EXPECT_EQ(Target.Received().size(), 10000u);
+  EXPECT_EQ(Reports, (std::vector<String>{u"first", u"second", u"third"}));
+}
+
+// The message box runs a nested loop for each report: a report made meanwhile waits until the
+// box is closed instead of opening on top of it.
+TEST(PostingThreads, AReportMadeWhileAHandlerRunsTheLoopWaitsUntilItReturns) {
+  std::vector<std::string> Events;
+  Application->SetOnException([&](TObject*, const Exception& E) {
+    const std::string Message = StringToUtf8(E.Message());
+    Events.push_back("begin " + Message);
+    if (Message == "first") ReportFromAnotherThread({u"second"});
+    Application->ProcessMessages();
+    Events.push_back("end " + Message);
+  });
+  ReportFromAnotherThread({u"first"});
+  Headless::RunUntilIdle();
+  Application->SetOnException(nullptr);
+  EXPECT_EQ(Events,
+            (std::vector<std::string>{"begin first", "end first", "begin second", "end second"}));
 }
 
 }  // namespace
