@@ -1,6 +1,7 @@
 #include "platform/Controls.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/Forms.h"
 #include "platform/WinApi.h"
@@ -121,7 +122,11 @@ void TControl::SetEnabled(bool Value) {
 }
 
 void TControl::SetText(const String& Value) {
-  if (Value == FText) return;
+  // The standard comparison of UTF-16 strings goes one unit at a time; an edit box sets its
+  // whole text, tens of thousands of units, at every keystroke.
+  if (Value.size() == FText.size() &&
+      std::memcmp(Value.data(), FText.data(), Value.size() * sizeof(Char)) == 0)
+    return;
   FText = Value;
   Perform(CM_TEXTCHANGED, 0, 0);
 }

@@ -163,23 +163,13 @@ int32_t DrawTextW(HDC DC, const Char* Text, int32_t Length, TRect& Rect, UINT Fo
 
   const int32_t LineHeight = Font.Height();
   const int32_t TotalHeight = LineHeight * static_cast<int32_t>(Raw.size());
-  // Each line is laid out once, and measured and drawn from that one layout.
+  // Each line is measured and drawn from one layout, which the font keeps for the next paint.
   struct LaidOutLine {
     PangoLayout* Layout;
     int32_t Width;
+    int Baseline;
   };
   std::vector<LaidOutLine> Lines;
-  int32_t MaxWidth = 0;
-  for (auto Line : Raw) {
-    const PreparedLine Prepared = (Format & DT_NOPREFIX)
-                                      ? PreparedLine{String(Line), -1}
-                                      : StripPrefixes(Line, Format & DT_HIDEPREFIX);
-    PangoLayout* Layout = CreateTextLayout(Font, Prepared.Text, Prepared.UnderlineIndex);
-    int Width = 0, Height = 0;
-    pango_layout_get_pixel_size(Layout, &Width, &Height);
-    MaxWidth = std::max(MaxWidth, Width);
-    Lines.push_back({Layout, Width});
-  }
   struct LayoutRelease {
     std::vector<LaidOutLine>& Lines;
     ~LayoutRelease() {
@@ -187,6 +177,19 @@ int32_t DrawTextW(HDC DC, const Char* Text, int32_t Length, TRect& Rect, UINT Fo
         g_object_unref(Line.Layout);
     }
   } Release{Lines};
+  Lines.reserve(Raw.size());
+  int32_t MaxWidth = 0;
+  for (auto Line : Raw) {
+    const PreparedLine Prepared = (Format & DT_NOPREFIX)
+                                      ? PreparedLine{String(Line), -1}
+                                      : StripPrefixes(Line, Format & DT_HIDEPREFIX);
+    int32_t Width = 0, Height = 0;
+    int Baseline = 0;
+    PangoLayout* Layout =
+        Font.Layouts.Acquire(Font, Prepared.Text, Prepared.UnderlineIndex, Width, Height, Baseline);
+    MaxWidth = std::max(MaxWidth, Width);
+    Lines.push_back({Layout, Width, Baseline});
+  }
 
   if (Format & DT_CALCRECT) {
     Rect.Right = Rect.Left + MaxWidth;
@@ -208,15 +211,21 @@ int32_t DrawTextW(HDC DC, const Char* Text, int32_t Length, TRect& Rect, UINT Fo
     cairo_rectangle(Cr, Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
     cairo_clip(Cr);
   }
-  for (const LaidOutLine& Line : Lines) {
-    PangoLayout* Layout = Line.Layout;
+  for (LaidOutLine& Line : Lines) {
     int32_t Width = Line.Width;
+    int Baseline = Line.Baseline;
     if ((Format & DT_END_ELLIPSIS) && Width > Rect.Width()) {
-      pango_layout_set_width(Layout, std::max(0, Rect.Width()) * PANGO_SCALE);
-      pango_layout_set_ellipsize(Layout, PANGO_ELLIPSIZE_END);
+      // The font's layout is shared: the shortened line is a copy.
+      PangoLayout* Shortened = pango_layout_copy(Line.Layout);
+      g_object_unref(Line.Layout);
+      Line.Layout = Shortened;
+      pango_layout_set_width(Shortened, std::max(0, Rect.Width()) * PANGO_SCALE);
+      pango_layout_set_ellipsize(Shortened, PANGO_ELLIPSIZE_END);
       int LayoutHeight = 0;
-      pango_layout_get_pixel_size(Layout, &Width, &LayoutHeight);
+      pango_layout_get_pixel_size(Shortened, &Width, &LayoutHeight);
+      Baseline = pango_layout_get_baseline(Shortened);
     }
+    PangoLayout* Layout = Line.Layout;
     int32_t X = Rect.Left;
     if (Format & DT_CENTER)
       X = Rect.Left + (Rect.Width() - Width) / 2;
@@ -229,7 +238,6 @@ int32_t DrawTextW(HDC DC, const Char* Text, int32_t Length, TRect& Rect, UINT Fo
     }
     // The primary font's baseline sits Ascent below the line's top, whatever fallback fonts
     // the line also uses, so that mixed scripts share one baseline and one line height.
-    const int Baseline = pango_layout_get_baseline(Layout);
     SetSourceColor(Cr, DC->TextColor);
     cairo_set_antialias(Cr, CAIRO_ANTIALIAS_DEFAULT);
     cairo_move_to(Cr, X, Y + Font.Ascent - Baseline / double(PANGO_SCALE));

@@ -1,7 +1,7 @@
 #pragma once
 // A resolved font shared by every TFont with the same attributes: the Pango description, the
-// line metrics and a cache of one-character widths (the edit measures every character at
-// every paint).
+// line metrics, a cache of one-character widths (the edit measures every character at every
+// paint) and the layouts of the texts drawn in it.
 
 #include <pango/pangocairo.h>
 
@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "platform/Graphics.h"
+#include "platform/detail/TextLayoutCache.h"
 
 struct FontResource {
   PangoFontDescription* Description = nullptr;
@@ -19,6 +20,7 @@ struct FontResource {
   bool Underline = false;
   bool StrikeOut = false;
   std::unordered_map<char16_t, int32_t> CharWidths;
+  TextLayoutCache Layouts;
   ~FontResource();
 };
 

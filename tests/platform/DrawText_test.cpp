@@ -1,10 +1,14 @@
 // Text drawing on an offscreen bitmap: alignment, end ellipsis, clipping, the '&' prefix rule,
-// measuring, and a font family that is not installed. Positions are compared with the same
-// text drawn at a known place, so the checks hold whatever font fontconfig picks.
+// measuring, a font family that is not installed, and the layouts a font keeps between draws.
+// Positions are compared with the same text drawn at a known place, so the checks hold
+// whatever font fontconfig picks.
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/Gdi.h"
+#include "platform/detail/TextLayoutCache.h"
 #include "support/FormFixture.h"
 
 namespace {
@@ -114,6 +118,38 @@ TEST(DrawText, EndEllipsisShowsAPrefixAndAnEllipsisWithinTheWidth) {
   // Text that fits is left alone.
   EXPECT_EQ(Draw(u"Short", Box, DT_SINGLELINE | DT_END_ELLIPSIS),
             Draw(u"Short", Box, DT_SINGLELINE));
+}
+
+// The font keeps the layout of a drawn line for the next draw; a shortened line is drawn from
+// a copy, so the text is whole again when it next fits.
+TEST(DrawText, ShorteningALineLeavesLaterDrawsOfItWhole) {
+  const TFont Held;  // keeps the default font, and the layouts it keeps, between the draws
+  const auto Kept = Held.Resource();
+  const String Text = u"Shortened when narrow";
+  const TSize Size = Measure(Text);
+  ASSERT_LT(Size.cx, kWidth);
+  ASSERT_GT(Size.cx, 60);
+  const Picture Whole = Draw(Text, kWhole, DT_SINGLELINE | DT_NOCLIP);
+  const Picture Shortened = Draw(Text, {0, 0, 60, kHeight}, DT_SINGLELINE | DT_END_ELLIPSIS);
+  ASSERT_NE(Shortened, Whole);
+  EXPECT_EQ(Draw(Text, kWhole, DT_SINGLELINE | DT_NOCLIP), Whole);
+  EXPECT_EQ(Draw(Text, kWhole, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOCLIP), Whole);
+  EXPECT_EQ(Measure(Text), Size);
+}
+
+// When the font's store of layouts is full it is emptied, which may happen between two lines
+// of one text: the first line's layout must outlive that (AddressSanitizer sees the fault).
+// Every text here shares its first line with the others and has a second line of its own, so
+// one of them empties the store while the first line is held.
+TEST(DrawText, LinesOfOneTextSurviveTheFontForgettingItsLayouts) {
+  const TFont Held;
+  const auto Kept = Held.Resource();
+  for (size_t I = 0; I <= TextLayoutCache::kMaxEntries; ++I) {
+    SCOPED_TRACE(I);
+    const String Text = u"First line\nSecond line " + Utf8ToString(std::to_string(I));
+    const Picture Drawn = Draw(Text, kWhole, 0);
+    ASSERT_EQ(Draw(Text, kWhole, 0), Drawn);
+  }
 }
 
 TEST(DrawText, AmpersandUnderlinesTheNextCharacterOnly) {

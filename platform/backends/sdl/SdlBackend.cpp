@@ -4,8 +4,10 @@
 #include <SDL.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 
@@ -200,19 +202,14 @@ class SdlBackend final : public Backend {
     SDL_Surface* Target = SDL_GetWindowSurface(W);
     if (Target == nullptr) return;
     cairo_surface_flush(BackBuffer);
-    SDL_Surface* Source = SDL_CreateRGBSurfaceWithFormatFrom(
-        cairo_image_surface_get_data(BackBuffer), cairo_image_surface_get_width(BackBuffer),
-        cairo_image_surface_get_height(BackBuffer), 32, cairo_image_surface_get_stride(BackBuffer),
-        SDL_PIXELFORMAT_RGB888);
-    if (Source == nullptr) return;
     std::vector<SDL_Rect> Areas;
-    for (const TRect& R : Rects) {
-      SDL_Rect Area{R.Left, R.Top, R.Width(), R.Height()};
-      SDL_Rect Destination = Area;
-      SDL_BlitSurface(Source, &Area, Target, &Destination);
-      Areas.push_back(Area);
-    }
-    SDL_FreeSurface(Source);
+    Areas.reserve(Rects.size());
+    for (const TRect& R : Rects)
+      Areas.push_back({R.Left, R.Top, R.Width(), R.Height()});
+    if (Target->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(Target))
+      CopyRows(BackBuffer, Target, Areas);
+    else
+      Blit(BackBuffer, Target, Areas);
     SDL_UpdateWindowSurfaceRects(W, Areas.data(), static_cast<int>(Areas.size()));
   }
 
@@ -287,6 +284,40 @@ class SdlBackend final : public Backend {
   HWND HandleOf(Uint32 WindowId) {
     auto Found = FHandles.find(WindowId);
     return Found == FHandles.end() ? 0 : Found->second;
+  }
+
+  // The back buffer's format is the window surface's usual one (32-bit xRGB): the rectangles'
+  // rows are copied as they are, as SDL's own blit between equal formats does, without a
+  // wrapping surface and a blit mapping made anew for every frame.
+  static void CopyRows(cairo_surface_t* BackBuffer, SDL_Surface* Target,
+                       const std::vector<SDL_Rect>& Areas) {
+    const unsigned char* From = cairo_image_surface_get_data(BackBuffer);
+    const int FromStride = cairo_image_surface_get_stride(BackBuffer);
+    const SDL_Rect Bounds{0, 0, std::min(cairo_image_surface_get_width(BackBuffer), Target->w),
+                          std::min(cairo_image_surface_get_height(BackBuffer), Target->h)};
+    auto* To = static_cast<unsigned char*>(Target->pixels);
+    for (const SDL_Rect& Area : Areas) {
+      SDL_Rect Part;
+      if (!SDL_IntersectRect(&Area, &Bounds, &Part)) continue;
+      const size_t Bytes = static_cast<size_t>(Part.w) * 4;
+      for (int Y = Part.y; Y < Part.y + Part.h; ++Y)
+        std::memcpy(To + static_cast<ptrdiff_t>(Y) * Target->pitch + Part.x * 4,
+                    From + static_cast<ptrdiff_t>(Y) * FromStride + Part.x * 4, Bytes);
+    }
+  }
+  // Any other window format: SDL converts.
+  static void Blit(cairo_surface_t* BackBuffer, SDL_Surface* Target,
+                   const std::vector<SDL_Rect>& Areas) {
+    SDL_Surface* Source = SDL_CreateRGBSurfaceWithFormatFrom(
+        cairo_image_surface_get_data(BackBuffer), cairo_image_surface_get_width(BackBuffer),
+        cairo_image_surface_get_height(BackBuffer), 32, cairo_image_surface_get_stride(BackBuffer),
+        SDL_PIXELFORMAT_RGB888);
+    if (Source == nullptr) return;
+    for (const SDL_Rect& Area : Areas) {
+      SDL_Rect From = Area, To = Area;
+      SDL_BlitSurface(Source, &From, Target, &To);
+    }
+    SDL_FreeSurface(Source);
   }
 
   void Translate(const SDL_Event& Event) {
