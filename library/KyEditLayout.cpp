@@ -10,13 +10,6 @@ namespace {
 constexpr int32_t kOrigin = 4;       // the text origin without scrolling
 constexpr int32_t kRightMargin = 6;  // Width - 6 is the right limit
 
-bool IsHigh(Char C) {
-  return C >= 0xD800 && C <= 0xDBFF;
-}
-bool IsLow(Char C) {
-  return C >= 0xDC00 && C <= 0xDFFF;
-}
-
 int32_t Length(const String& S) {
   return static_cast<int32_t>(S.size());
 }
@@ -24,8 +17,8 @@ int32_t Length(const String& S) {
 }  // namespace
 
 bool KyEditPairAt(const String& S, int32_t I) {
-  return I >= 0 && I + 1 < Length(S) && IsHigh(S[static_cast<size_t>(I)]) &&
-         IsLow(S[static_cast<size_t>(I) + 1]);
+  return I >= 0 && I + 1 < Length(S) && KyIsHighSurrogate(S[static_cast<size_t>(I)]) &&
+         KyIsLowSurrogate(S[static_cast<size_t>(I) + 1]);
 }
 
 int32_t KyEditPrevPos(const String& S, int32_t P) {
@@ -66,8 +59,8 @@ int32_t KyEditHitTest(const TTextChars& Chars, int32_t VirtualPosition, int32_t 
     if (Cur < X && X <= Cur + Entry.Width && I < Last) {
       // The first unit of a pair carries the pair's width: the position after it is after
       // the pair.
-      const bool Pair =
-          I + 1 < Last && IsHigh(Entry.Char) && IsLow(Chars[static_cast<size_t>(I) + 1].Char);
+      const bool Pair = I + 1 < Last && KyIsHighSurrogate(Entry.Char) &&
+                        KyIsLowSurrogate(Chars[static_cast<size_t>(I) + 1].Char);
       return Pair ? I + 2 : I + 1;
     }
     Cur += Entry.Width;

@@ -23,13 +23,6 @@ constexpr Char kCtrlC = 3;
 constexpr Char kCtrlV = 22;
 constexpr Char kCtrlX = 24;
 
-bool IsHigh(Char C) {
-  return C >= 0xD800 && C <= 0xDBFF;
-}
-bool IsLow(Char C) {
-  return C >= 0xDC00 && C <= 0xDFFF;
-}
-
 int32_t Length(const String& S) {
   return static_cast<int32_t>(S.size());
 }
@@ -366,9 +359,9 @@ void TKyCustomEdit::KeyPress(Char& Key) {
   const Char Code = Key;
   if (Code >= 32 && !FReadOnly) {
     String Typed;
-    if (IsHigh(Code)) {
+    if (KyIsHighSurrogate(Code)) {
       FPendingHigh = Code;
-    } else if (IsLow(Code)) {
+    } else if (KyIsLowSurrogate(Code)) {
       if (FPendingHigh != 0) Typed = {FPendingHigh, Code};
       FPendingHigh = 0;
     } else {
@@ -454,7 +447,7 @@ const TTextChars& TKyCustomEdit::LayOut() {
     From = CommonPrefix(FLaidOut, T);
     if (From == N && From == FLaidOut.size()) return FChars;
     if (From > 0) --From;
-    if (From > 0 && IsHigh(T[From - 1]) && IsLow(T[From])) --From;
+    if (From > 0 && KyIsHighSurrogate(T[From - 1]) && KyIsLowSurrogate(T[From])) --From;
   }
   FChars.resize(N + 1);
   FPrefix.resize(N + 1);
@@ -463,7 +456,7 @@ const TTextChars& TKyCustomEdit::LayOut() {
   for (size_t I = From; I < N; ++I) {
     const Char C = T[I];
     FChars[I].Char = C;
-    if (I + 1 < N && IsHigh(C) && IsLow(T[I + 1])) {
+    if (I + 1 < N && KyIsHighSurrogate(C) && KyIsLowSurrogate(T[I + 1])) {
       // One cell for the pair, in its first unit.
       FChars[I].Width = FPassWordChar != 0 ? Masked : CharWidth(C, T[I + 1]);
       FChars[I + 1] = {T[I + 1], 0};
@@ -563,8 +556,8 @@ void TKyCustomEdit::PaintSkin() {
     const TTextChar& Entry = Chars[static_cast<size_t>(I)];
     const auto X = static_cast<int32_t>(Origin + FPrefix[static_cast<size_t>(I)]);
     const int32_t CellRight = X + Entry.Width;
-    const bool SecondHalf = I > 0 && Entry.Width == 0 && IsLow(Entry.Char) &&
-                            IsHigh(Chars[static_cast<size_t>(I) - 1].Char);
+    const bool SecondHalf = I > 0 && Entry.Width == 0 && KyIsLowSurrogate(Entry.Char) &&
+                            KyIsHighSurrogate(Chars[static_cast<size_t>(I) - 1].Char);
     if (CellRight > ShownLeft && !SecondHalf) {
       const bool Selected = IsFocused && Lo < Hi && Lo <= I && I < Hi;
       if (Selected) {
@@ -579,8 +572,8 @@ void TKyCustomEdit::PaintSkin() {
       if (Off->Font()->Color() != Ink) Off->Font()->SetColor(Ink);
       TRect Cell{X, 1, CellRight, H - 1};
       Char Shown[3] = {Masked ? FPassWordChar : Entry.Char, 0, 0};
-      if (!Masked && IsHigh(Entry.Char) && I + 1 < Len &&
-          IsLow(Chars[static_cast<size_t>(I) + 1].Char))
+      if (!Masked && KyIsHighSurrogate(Entry.Char) && I + 1 < Len &&
+          KyIsLowSurrogate(Chars[static_cast<size_t>(I) + 1].Char))
         Shown[1] = Chars[static_cast<size_t>(I) + 1].Char;
       DrawTextW(Off->Handle(), Shown, -1, Cell, kCellFormat);
     }

@@ -30,6 +30,13 @@ using TTextChars = std::vector<TTextChar>;
 
 // ---- Rules of the text and its layout, shared by input and painting
 
+// The halves of a surrogate pair: a character outside the Basic Multilingual Plane.
+inline bool KyIsHighSurrogate(Char C) {
+  return C >= 0xD800 && C <= 0xDBFF;
+}
+inline bool KyIsLowSurrogate(Char C) {
+  return C >= 0xDC00 && C <= 0xDFFF;
+}
 // True when a surrogate pair starts at index I of S.
 bool KyEditPairAt(const String& S, int32_t I);
 // The position one character before or after P: a surrogate pair is stepped over as one.

@@ -106,7 +106,8 @@ void TKySkinControl::SendToBack() {
 }
 
 bool TKySkinControl::InEngineList() const {
-  return FControlEngine != nullptr && FControlEngine->FControls.IndexOf(const_cast<TKySkinControl*>(this)) >= 0;
+  return FControlEngine != nullptr &&
+         FControlEngine->FControls.IndexOf(const_cast<TKySkinControl*>(this)) >= 0;
 }
 
 bool TKySkinControl::Focused() const {
