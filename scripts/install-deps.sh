@@ -10,6 +10,7 @@ packages=(
   libpango1.0-dev libfontconfig-dev
   libgdk-pixbuf-2.0-dev
   fonts-wine fonts-wqy-microhei fonts-dejavu-core
+  fonts-hanazono # ideographs beyond the Basic Multilingual Plane (𠮷 in names), which WenQuanYi lacks
   libgtest-dev libgmock-dev
   libbenchmark-dev
   xvfb xdotool xclip imagemagick x11-utils

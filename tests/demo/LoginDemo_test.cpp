@@ -6,6 +6,7 @@
 #include "demo/Unit1.h"
 #include "library/KySkinButtons.h"
 #include "library/KySkinEdit.h"
+#include "platform/Gdi.h"
 #include "support/FormFixture.h"
 
 namespace {
@@ -103,6 +104,8 @@ TEST_F(LoginDemoTest, ChineseNamesArriveIntactInTheMessage) {
   Headless::RunUntilIdle();
   TypeInto(Form->Pwd, u"密码𠮷");
   EXPECT_EQ(ReportOf(Button(0)), u"用户：张伟𠮷田\r\n密码：密码𠮷");
+  EXPECT_EQ(CountUnknownGlyphs(Form->Txt->Font(), u"张伟𠮷田"), 0)
+      << "a font for the characters beyond the Basic Multilingual Plane is installed";
 }
 
 // The password box draws one '*' per character: its pixels are those of the user-name box
