@@ -425,13 +425,16 @@ void TKyControlEngine::EngineWndProc(TMessage& Message) {
     PassOn(Message);
     return;
   }
-  const std::shared_ptr<TKyEngineHook> Hook = FHook;  // outlives a handler deleting us
+  // Where a handler runs before the message goes on, the hook is held (it outlives a handler
+  // deleting or unhooking this engine); other messages pay nothing for it.
   switch (Message.Msg) {
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
+    case WM_KILLFOCUS: {
+      const std::shared_ptr<TKyEngineHook> Hook = FHook;
       if (FActiveControl != nullptr) FActiveControl->Dispatch(Message);
       PassOnAfterCallOut(Hook, Message);
       break;
+    }
     case WM_KEYDOWN:
     case WM_KEYUP:
     case WM_CHAR:
@@ -442,19 +445,23 @@ void TKyControlEngine::EngineWndProc(TMessage& Message) {
       else
         PassOn(Message);
       break;
-    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDOWN: {
+      const std::shared_ptr<TKyEngineHook> Hook = FHook;
       // A host that cannot take the focus (hidden or disabled) simply does not get it.
       if (FTagretControl != nullptr && FTagretControl->CanFocus()) FTagretControl->SetFocus();
       PassOnAfterCallOut(Hook, Message);
       break;
+    }
     case WM_MOUSEWHEEL: RouteWheel(Message); break;
-    case CM_WANTSPECIALKEY:
+    case CM_WANTSPECIALKEY: {
+      const std::shared_ptr<TKyEngineHook> Hook = FHook;
       if (FActiveControl != nullptr) {
         FActiveControl->Dispatch(Message);
         if (Message.Result == 1) break;
       }
       PassOnAfterCallOut(Hook, Message);
       break;
+    }
     default: PassOn(Message); break;
   }
 }

@@ -7,23 +7,15 @@
 #include "library/KySkinButtons.h"
 #include "library/KySkinEdit.h"
 #include "platform/Gdi.h"
+#include "support/DemoFormFixture.h"
 #include "support/FormFixture.h"
 
 namespace {
 
 const String kEmptyReport = u"用户：\r\n密码：";
 
-class LoginDemoTest : public testing::Test {
+class LoginDemoTest : public DemoFormTest {
  protected:
-  void SetUp() override {
-    Headless::Use();
-    Form = new TForm1(nullptr);
-    Form->AfterConstruction();
-    Form->Show();
-    Headless::RunUntilIdle();
-  }
-  void TearDown() override { delete Form; }
-
   TKySkinButton* Button(int32_t Index) const {
     return dynamic_cast<TKySkinButton*>(Form->ControlEngine->Controls()[Index]);
   }
@@ -52,8 +44,6 @@ class LoginDemoTest : public testing::Test {
     ClickOn(ClickedButton);
     return Shown;
   }
-
-  TForm1* Form = nullptr;
 };
 
 TEST_F(LoginDemoTest, FourControlsInTabOrderWithTheirPlacesAndTexts) {

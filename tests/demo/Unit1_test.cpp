@@ -6,21 +6,9 @@
 #include "library/KySkinEngine.h"
 #include "platform/Gdi.h"
 #include "platform/backends/headless/Headless.h"
+#include "support/DemoFormFixture.h"
 
 namespace {
-
-class DemoFormTest : public testing::Test {
- protected:
-  void SetUp() override {
-    Headless::Use();
-    Form = new TForm1(nullptr);
-    Form->AfterConstruction();
-    Form->Show();
-    Headless::RunUntilIdle();
-  }
-  void TearDown() override { delete Form; }
-  TForm1* Form = nullptr;
-};
 
 TEST_F(DemoFormTest, OpensAsAFixedCentredDialog) {
   EXPECT_EQ(Form->Caption(), u"Tessaly Demo");

@@ -28,11 +28,10 @@ void Put32(std::vector<uint8_t>& Out, uint32_t V) {
   Put16(Out, V >> 16);
 }
 
-// A 24-bit BMP, bottom-up rows padded to four bytes. Pixels as 0x00BBGGRR, top row first.
-void WriteBmp(const std::filesystem::path& Path, int W, int H, const std::vector<TColor>& Pixels) {
-  const int Stride = (W * 3 + 3) & ~3;
+// The file and info headers of a 24-bit BMP of W x H pixels, the pixels to follow.
+std::vector<uint8_t> BmpHeader(uint32_t FileSize, uint32_t W, uint32_t H) {
   std::vector<uint8_t> Out{'B', 'M'};
-  Put32(Out, 54 + Stride * H);
+  Put32(Out, FileSize);
   Put32(Out, 0);
   Put32(Out, 54);
   Put32(Out, 40);
@@ -42,6 +41,14 @@ void WriteBmp(const std::filesystem::path& Path, int W, int H, const std::vector
   Put16(Out, 24);
   for (int I = 0; I < 6; ++I)
     Put32(Out, 0);
+  return Out;
+}
+
+// A 24-bit BMP, bottom-up rows padded to four bytes. Pixels as 0x00BBGGRR, top row first.
+void WriteBmp(const std::filesystem::path& Path, int W, int H, const std::vector<TColor>& Pixels) {
+  const int Stride = (W * 3 + 3) & ~3;
+  std::vector<uint8_t> Out = BmpHeader(static_cast<uint32_t>(54 + Stride * H),
+                                       static_cast<uint32_t>(W), static_cast<uint32_t>(H));
   for (int Y = H - 1; Y >= 0; --Y) {
     for (int X = 0; X < W; ++X) {
       const TColor C = Pixels[Y * W + X];
@@ -138,18 +145,7 @@ std::vector<uint8_t> PngClaiming(uint32_t W, uint32_t H) {
 
 // A 24-bit BMP header of any size and no pixels.
 std::vector<uint8_t> BmpClaiming(uint32_t W, uint32_t H) {
-  std::vector<uint8_t> Out{'B', 'M'};
-  Put32(Out, 54);
-  Put32(Out, 0);
-  Put32(Out, 54);
-  Put32(Out, 40);
-  Put32(Out, W);
-  Put32(Out, H);
-  Put16(Out, 1);
-  Put16(Out, 24);
-  for (int I = 0; I < 6; ++I)
-    Put32(Out, 0);
-  return Out;
+  return BmpHeader(54, W, H);
 }
 
 TEST(Pictures, BitmapFileBecomesATBitmapWithItsPixels) {

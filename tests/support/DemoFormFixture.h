@@ -1,0 +1,21 @@
+#pragma once
+// The demonstration form, made as the program makes it (its OnCreate runs), shown on the
+// offscreen window system and painted once; deleted after each test.
+
+#include <gtest/gtest.h>
+
+#include "demo/Unit1.h"
+#include "platform/backends/headless/Headless.h"
+
+class DemoFormTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Headless::Use();
+    Form = new TForm1(nullptr);
+    Form->AfterConstruction();
+    Form->Show();
+    Headless::RunUntilIdle();
+  }
+  void TearDown() override { delete Form; }
+  TForm1* Form = nullptr;
+};
