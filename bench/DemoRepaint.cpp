@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "demo/Unit1.h"
+#include "platform/WinApi.h"
 #include "platform/detail/WindowSystem.h"
 
 namespace {
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
   const HWND Window = Form1->Handle();
 
   auto Repaint = [&] {
-    System.Invalidate(Window, nullptr);
+    InvalidateRect(Window, nullptr, false);
     System.PaintAll();
   };
   for (int I = 0; I < kWarmUpRepaints; ++I)

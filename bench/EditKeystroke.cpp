@@ -40,6 +40,7 @@
 #include "library/KySkinEdit.h"
 #include "library/KySkinEngine.h"
 #include "platform/Forms.h"
+#include "platform/detail/Input.h"
 #include "platform/detail/WindowSystem.h"
 
 namespace {

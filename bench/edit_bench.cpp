@@ -18,7 +18,7 @@
 
 #include "library/KySkinEdit.h"
 #include "platform/Forms.h"
-#include "platform/MultimediaTimerFake.h"
+#include "platform/testing/MultimediaTimerFake.h"
 #include "platform/backends/headless/Headless.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "library/KyTimer.h"
-#include "platform/MultimediaTimerFake.h"
+#include "platform/testing/MultimediaTimerFake.h"
 #include "platform/backends/headless/Headless.h"
 
 namespace {

@@ -56,7 +56,7 @@ TKySkinControl::~TKySkinControl() {
   if (GetCaptureControl() == this) SetCaptureControl(nullptr);
   // Leaving the engine here keeps it from routing to a freed control.
   if (FControlEngine != nullptr) {
-    FControlEngine->ForgetControl(this);
+    FControlEngine->RemoveControl(this);
     RemoveFreeNotification(FControlEngine);
   }
   FControlEngine = nullptr;
@@ -66,7 +66,7 @@ TKySkinControl::~TKySkinControl() {
 void TKySkinControl::SetControlEngine(TKyControlEngine* Value) {
   if (Value == FControlEngine) return;
   if (FControlEngine != nullptr) {
-    FControlEngine->ForgetControl(this);
+    FControlEngine->RemoveControl(this);
     RemoveFreeNotification(FControlEngine);
   }
   FControlEngine = Value;
@@ -80,7 +80,7 @@ void TKySkinControl::SetControlEngine(TKyControlEngine* Value) {
     else
       throw Exception(kParentRuleMessage);
   }
-  Value->FControls.Add(this);
+  Value->AddControl(this);
 }
 
 void TKySkinControl::SetParent(TWinControl* Value) {
@@ -93,26 +93,21 @@ void TKySkinControl::SetParent(TWinControl* Value) {
 // changes its place among its parent's children.
 void TKySkinControl::BringToFront() {
   TControl::BringToFront();
-  if (!InEngineList()) return;
-  TList<TKySkinControl*>& List = FControlEngine->FControls;
-  List.Move(List.IndexOf(this), List.Count() - 1);
+  if (InEngineList()) FControlEngine->BringControlToFront(this);
 }
 
 void TKySkinControl::SendToBack() {
   TControl::SendToBack();
-  if (!InEngineList()) return;
-  TList<TKySkinControl*>& List = FControlEngine->FControls;
-  List.Move(List.IndexOf(this), 0);
+  if (InEngineList()) FControlEngine->SendControlToBack(this);
 }
 
 bool TKySkinControl::InEngineList() const {
-  return FControlEngine != nullptr &&
-         FControlEngine->FControls.IndexOf(const_cast<TKySkinControl*>(this)) >= 0;
+  return FControlEngine != nullptr && FControlEngine->HasControl(this);
 }
 
 bool TKySkinControl::Focused() const {
   if (FControlEngine == nullptr || FControlEngine->TagretControl() == nullptr) return false;
-  return FControlEngine->TagretControl()->Focused() && FControlEngine->FActiveControl == this;
+  return FControlEngine->TagretControl()->Focused() && FControlEngine->ActiveControl() == this;
 }
 
 void TKySkinControl::PaintSkin() {
@@ -139,12 +134,13 @@ void TKySkinControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
   // A control outside its engine's list (its attach failed) never becomes the active one.
   const TComponentRef<TKyControlEngine> Engine(InEngineList() ? FControlEngine : nullptr);
   if (Engine.Alive()) {
-    if (Engine->FActiveControl == this) return;
+    TKySkinControl* const Losing = Engine->ActiveControl();
+    if (Losing == this) return;
     const HWND Host = HostHandle(Engine.Get());
-    if (Engine->FActiveControl != nullptr) Engine->FActiveControl->Perform(WM_KILLFOCUS, Host, 1);
+    if (Losing != nullptr) Losing->Perform(WM_KILLFOCUS, Host, 1);
     if (!Self.Alive()) return;
     if (Engine.Alive()) {
-      Engine->FActiveControl = this;
+      Engine->SetActiveControl(this);
       Perform(WM_SETFOCUS, Host, 1);
       if (!Self.Alive()) return;
     }
@@ -308,7 +304,7 @@ bool TKySkinControl::DispatchKeyPress(TWMKey& Message) {
 void TKySkinControl::TabToNextControl() {
   const TComponentRef<TKyControlEngine> Engine(FControlEngine);
   if (!Engine.Alive()) return;
-  const TList<TKySkinControl*>& List = Engine->FControls;
+  const TList<TKySkinControl*>& List = Engine->Controls();
   const int32_t Index = List.IndexOf(this);
   if (Index < 0) return;  // an attach that failed: the control is not in the list
   const TComponentRef<TKySkinControl> Next(List.Items(Index == List.Count() - 1 ? 0 : Index + 1));
@@ -317,7 +313,7 @@ void TKySkinControl::TabToNextControl() {
   if (!Engine.Alive() || !Next.Alive()) return;
   Next->Perform(WM_SETFOCUS, Host, 0);
   if (!Engine.Alive() || !Next.Alive() || Next->FControlEngine != Engine.Get()) return;
-  Engine->FActiveControl = Next.Get();
+  Engine->SetActiveControl(Next.Get());
 }
 
 void TKySkinControl::ClickOnDialogChar(TMessage& Message) {
@@ -388,9 +384,27 @@ void TKyControlEngine::Notification(TComponent* AComponent, TOperation Operation
   }
 }
 
-void TKyControlEngine::ForgetControl(TKySkinControl* Control) {
+void TKyControlEngine::AddControl(TKySkinControl* Control) {
+  FControls.Add(Control);
+}
+
+void TKyControlEngine::RemoveControl(TKySkinControl* Control) {
   FControls.Remove(Control);
   if (FActiveControl == Control) FActiveControl = nullptr;
+}
+
+bool TKyControlEngine::HasControl(const TKySkinControl* Control) const {
+  return FControls.IndexOf(const_cast<TKySkinControl*>(Control)) >= 0;
+}
+
+void TKyControlEngine::BringControlToFront(TKySkinControl* Control) {
+  const int32_t Index = FControls.IndexOf(Control);
+  if (Index >= 0) FControls.Move(Index, FControls.Count() - 1);
+}
+
+void TKyControlEngine::SendControlToBack(TKySkinControl* Control) {
+  const int32_t Index = FControls.IndexOf(Control);
+  if (Index >= 0) FControls.Move(Index, 0);
 }
 
 TKySkinControl* TKyControlEngine::FindControlAtPoint(TPoint p) const {

@@ -78,7 +78,6 @@ class TKySkinControl : public TControl {
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
-  friend class TKyControlEngine;
   bool DispatchKeyDown(TWMKey& Message);
   bool DispatchKeyUp(TWMKey& Message);
   bool DispatchKey(TWMKey& Message, bool (TWinControl::*FormStep)(TWMKey&),
@@ -129,19 +128,27 @@ class TKyControlEngine : public TComponent {
   const TList<TKySkinControl*>& Controls() const { return FControls; }
   TKySkinControl* ActiveControl() const { return FActiveControl; }
 
+  // The list and the active control change only through these, which the controls call as
+  // they attach and leave, change their z-order, take a press or pass the focus on with Tab.
+  // They only record: the focus messages are the caller's to send.
+  void AddControl(TKySkinControl* Control);  // at the front
+  // The one way a control leaves: out of the list and no longer active.
+  void RemoveControl(TKySkinControl* Control);
+  bool HasControl(const TKySkinControl* Control) const;
+  void BringControlToFront(TKySkinControl* Control);
+  void SendControlToBack(TKySkinControl* Control);
+  void SetActiveControl(TKySkinControl* Control) { FActiveControl = Control; }
+
  protected:
   // A host that is deleted is forgotten: nothing is passed on or routed afterwards.
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
-  friend class TKySkinControl;
   void PassOn(TMessage& Message);
   // Passes on a message after a call-out that may have deleted or unhooked this engine.
   static void PassOnAfterCallOut(const std::shared_ptr<TKyEngineHook>& Hook, TMessage& Message);
   void Unhook();
   void RouteWheel(TMessage& Message);
-  // The one way a control leaves: out of the list and no longer active.
-  void ForgetControl(TKySkinControl* Control);
 
   TWinControl* FTagretControl = nullptr;
   TList<TKySkinControl*> FControls;

@@ -6,6 +6,7 @@
 #include "platform/Forms.h"
 #include "platform/WinApi.h"
 #include "platform/detail/DeviceContext.h"
+#include "platform/detail/HandlerErrors.h"
 #include "platform/detail/WindowSystem.h"
 
 namespace {
@@ -71,7 +72,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(std::make_uni
 TControl::~TControl() {
   BeginDestruction();
   if (GetCaptureControl() == this) SetCaptureControl(nullptr);
-  WindowSystem::Instance().ForgetControl(this);
+  WindowSystem::Instance().Targets().ForgetControl(this);
   if (FParent != nullptr) {
     Invalidate();
     FParent->RemoveControl(this);
@@ -155,7 +156,8 @@ void TControl::SetParentColor(bool Value) {
 void TControl::SetCursor(TCursor Value) {
   if (FCursor == Value) return;
   FCursor = Value;
-  if (WindowSystem::Instance().HoverControl() == this && WindowSystem::Instance().HasBackend())
+  if (WindowSystem::Instance().Targets().HoverControl() == this &&
+      WindowSystem::Instance().HasBackend())
     WindowSystem::Instance().CurrentBackend()->SetCursorShape(Value == crDefault ? crArrow : Value);
 }
 
@@ -401,13 +403,11 @@ void TControlCanvas::CreateHandle() {
     }
     auto* Form = dynamic_cast<TWinControl*>(Window);
     if (Form == nullptr || !Form->HandleAllocated()) return;
-    WindowRecord* Record = WindowSystem::Instance().Find(Form->Handle());
-    if (Record == nullptr || Record->BackBuffer == nullptr) return;
-    const cairo_rectangle_int_t Area =
-        RegionRect(Bounds(Origin.X, Origin.Y, FControl->Width(), FControl->Height()));
-    cairo_region_t* Clip = cairo_region_create_rectangle(&Area);
-    FOwnDC = CreateDeviceContext(Record->BackBuffer, Origin, Clip);
-    cairo_region_destroy(Clip);
+    WindowSurface* Surface = WindowSystem::Instance().Surface(Form->Handle());
+    if (Surface == nullptr) return;
+    FOwnDC =
+        Surface->ControlContext(Bounds(Origin.X, Origin.Y, FControl->Width(), FControl->Height()));
+    if (FOwnDC == nullptr) return;
   }
   SetHandle(FOwnDC);
 }
@@ -454,14 +454,14 @@ HWND TWinControl::Handle() {
 }
 
 void TWinControl::CreateHandle() {
-  if (FHandle == 0) FHandle = WindowSystem::Instance().RegisterControl(this);
+  if (FHandle == 0) FHandle = WindowSystem::Instance().Windows().RegisterControl(this);
 }
 
 void TWinControl::DestroyHandle() {
   if (FHandle == 0) return;
   const HWND Old = FHandle;
   FHandle = 0;
-  WindowSystem::Instance().Unregister(Old);
+  WindowSystem::Instance().Destroy(Old);
 }
 
 void TWinControl::InsertControl(TControl* AControl) {
@@ -470,8 +470,7 @@ void TWinControl::InsertControl(TControl* AControl) {
 
 void TWinControl::RemoveControl(TControl* AControl) {
   std::erase(FControls, AControl);
-  if (WindowSystem::Instance().HoverControl() == AControl)
-    WindowSystem::Instance().ForgetControl(AControl);
+  WindowSystem::Instance().Targets().ForgetControl(AControl);
 }
 
 void TWinControl::SetChildOrder(TControl* Child, bool Front) {
@@ -505,7 +504,7 @@ bool TWinControl::CanFocus() const {
 
 void TWinControl::SetFocus() {
   if (!CanFocus()) throw Exception(u"Cannot focus a disabled or invisible window");
-  WindowSystem::Instance().SetFocus(Handle());
+  WindowSystem::Instance().Targets().SetFocus(Handle());
 }
 
 void TWinControl::UpdateUIState(Word CharCode) {
@@ -648,23 +647,15 @@ void TWinControl::PaintControls(HDC DC) {
   for (size_t I = 0; Self.Alive() && I < FControls.size(); ++I) {
     TControl* Child = FControls[I];
     if (!Child->Visible() || dynamic_cast<TWinControl*>(Child) != nullptr) continue;
-    const TRect Area = Bounds(DC->Origin.X + Child->Left(), DC->Origin.Y + Child->Top(),
-                              Child->Width(), Child->Height());
-    cairo_region_t* Clip = cairo_region_copy(DC->ClipRegion);
-    const cairo_rectangle_int_t ChildArea = RegionRect(Area);
-    cairo_region_intersect_rectangle(Clip, &ChildArea);
-    if (!cairo_region_is_empty(Clip)) {
-      HDC ChildDC = CreateDeviceContext(DC->Surface, {Area.Left, Area.Top}, Clip);
-      const TComponentRef<TControl> Painted(Child);
-      try {
-        Child->Perform(WM_PAINT, reinterpret_cast<WPARAM>(ChildDC), 0);
-      } catch (...) {
-        Application->HandleException(Painted.Alive() ? static_cast<TObject*>(Painted.Get())
-                                                     : Application);
-      }
-      DeleteDeviceContext(ChildDC);
+    HDC ChildDC = CreateChildDeviceContext(DC, Child->BoundsRect());
+    if (ChildDC == nullptr) continue;  // outside the part being painted
+    const TComponentRef<TControl> Painted(Child);
+    try {
+      Child->Perform(WM_PAINT, reinterpret_cast<WPARAM>(ChildDC), 0);
+    } catch (...) {
+      ReportHandlerError(Painted.Get());
     }
-    cairo_region_destroy(Clip);
+    DeleteDeviceContext(ChildDC);
   }
 }
 

@@ -57,6 +57,19 @@ HDC CreateDeviceContext(cairo_surface_t* Surface, TPoint Origin, const cairo_reg
   return DC;
 }
 
+HDC CreateChildDeviceContext(HDC Parent, const TRect& ChildBounds) {
+  TRect Area = ChildBounds;
+  OffsetRect(Area, Parent->Origin.X, Parent->Origin.Y);
+  cairo_region_t* Clip = cairo_region_copy(Parent->ClipRegion);
+  const cairo_rectangle_int_t ChildArea = RegionRect(Area);
+  cairo_region_intersect_rectangle(Clip, &ChildArea);
+  HDC Child = cairo_region_is_empty(Clip)
+                  ? nullptr
+                  : CreateDeviceContext(Parent->Surface, {Area.Left, Area.Top}, Clip);
+  cairo_region_destroy(Clip);
+  return Child;
+}
+
 void DeleteDeviceContext(HDC DC) {
   if (DC == nullptr) return;
   cairo_destroy(DC->Cr);

@@ -1,7 +1,12 @@
 #pragma once
-// The modal message box behind ShowMessage.
+// The modal message box and ShowMessage.
 
 #include "platform/Forms.h"
+
+// A modal message box captioned with the application's title, with the text on as many lines
+// as it has and an OK button that Enter, Escape, Space and a click close. Ctrl+C copies its
+// caption and text. Returns when the box is closed.
+void ShowMessage(const String& Text);
 
 class TLabel;
 class TButton;

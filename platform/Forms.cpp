@@ -1,17 +1,7 @@
 #include "platform/Forms.h"
 
-#include <cairo.h>
+#include <algorithm>
 
-#include <cstdio>
-#include <deque>
-#include <filesystem>
-#include <mutex>
-#include <thread>
-#include <utility>
-
-#include "platform/Clipbrd.h"
-#include "platform/Gdi.h"
-#include "platform/StdCtrls.h"
 #include "platform/WinApi.h"
 #include "platform/detail/WindowSystem.h"
 
@@ -21,35 +11,7 @@ WindowSystem& System() {
   return WindowSystem::Instance();
 }
 
-const std::thread::id MainThread = std::this_thread::get_id();
-
-std::vector<std::function<void()>>& Finalizations() {
-  static std::vector<std::function<void()>> List;
-  return List;
-}
-
-String ProgramName() {
-  return Utf8ToString(program_invocation_short_name != nullptr ? program_invocation_short_name
-                                                               : "");
-}
-
 }  // namespace
-
-TApplication* Application = new TApplication(nullptr);
-TScreen* Screen = new TScreen;
-
-void AddUnitFinalization(std::function<void()> Finalization) {
-  Finalizations().push_back(std::move(Finalization));
-}
-
-void RunUnitFinalizations() {
-  auto& List = Finalizations();
-  while (!List.empty()) {
-    auto Finalization = std::move(List.back());
-    List.pop_back();
-    Finalization();
-  }
-}
 
 // ---- TCustomForm
 
@@ -67,7 +29,7 @@ TCustomForm::TCustomForm(TComponent* AOwner)
 TCustomForm::~TCustomForm() {
   Destroying();
   std::erase(Screen->FForms, this);
-  if (FModal) System().PopModal(Handle());
+  if (FModal) System().Targets().PopModal(Handle());
   while (ControlCount() > 0)
     delete Controls(ControlCount() - 1);
   FCanvas.reset();
@@ -82,8 +44,7 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle Value) {
 }
 
 bool TCustomForm::Active() const {
-  TWinControl* Focused = nullptr;
-  if (WindowRecord* Record = System().Find(GetFocus())) Focused = Record->Control;
+  TWinControl* Focused = System().Windows().ControlOf(GetFocus());
   return Focused != nullptr && GetParentForm(Focused, true) == this;
 }
 
@@ -109,8 +70,7 @@ void TCustomForm::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
   TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
   if (!HandleAllocated()) return;
   if (Resized) {
-    if (WindowRecord* Record = System().Find(Handle()))
-      System().ResizeBackBuffer(*Record, AWidth, AHeight);
+    if (WindowSurface* Surface = System().Surface(Handle())) Surface->Resize(AWidth, AHeight);
     System().CurrentBackend()->SetClientSize(Handle(), AWidth, AHeight);
   }
   if (Moved) System().CurrentBackend()->MoveWindow(Handle(), {ALeft, ATop});
@@ -135,7 +95,7 @@ void TCustomForm::SetFocus() {
   System().CurrentBackend()->ActivateWindow(Handle());
   TWinControl* Target =
       FActiveControl != nullptr && FActiveControl->CanFocus() ? FActiveControl : this;
-  System().SetFocus(Target->Handle());
+  System().Targets().SetFocus(Target->Handle());
 }
 
 void TCustomForm::Close() {
@@ -162,23 +122,23 @@ TModalResult TCustomForm::ShowModal() {
   // mouse for never gets its release: the capture ends here rather than steal the next press.
   SetCaptureControl(nullptr);
   Show();
-  System().PushModal(Handle());
+  System().Targets().PushModal(Handle());
   while (Self.Alive() && FModalResult == mrNone && !Application->Terminated()) {
     Application->HandleMessage();
     if (Self.Alive() && !Visible() && FModalResult == mrNone) FModalResult = mrCancel;
   }
   TModalResult Result = mrCancel;
   if (Self.Alive()) {
-    System().PopModal(Handle());
+    System().Targets().PopModal(Handle());
     FModal = false;
     Hide();
     Result = FModalResult;
   }
   if (PreviousFocus != 0 && IsWindow(PreviousFocus)) {
-    if (WindowRecord* Record = System().Find(PreviousFocus);
-        Record != nullptr && Record->Control->CanFocus()) {
+    if (TWinControl* Previous = System().Windows().ControlOf(PreviousFocus);
+        Previous != nullptr && Previous->CanFocus()) {
       System().CurrentBackend()->ActivateWindow(PreviousFocus);
-      System().SetFocus(PreviousFocus);
+      System().Targets().SetFocus(PreviousFocus);
     }
   }
   return Result;
@@ -233,7 +193,7 @@ void TCustomForm::CMVisibleChanged(TMessage&) {
     Invalidate();
   } else if (HandleAllocated()) {
     System().CurrentBackend()->ShowWindow(Handle(), false);
-    if (Active()) System().SetFocus(0);
+    if (Active()) System().Targets().SetFocus(0);
   }
 }
 
@@ -243,180 +203,4 @@ void TCustomForm::PaintWindow(HDC DC) {
   FCanvas->Font()->Assign(Font());
   FCanvas->Brush()->SetColor(Color());
   FireEvent(FOnPaint, this);
-}
-
-// ---- TApplication
-
-TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FTitle(ProgramName()) {
-  FReportWindow = AllocateHWnd([this](TMessage&) { DeliverReport(); });
-}
-
-TApplication::~TApplication() {
-  if (FReportWindow != 0) DeallocateHWnd(FReportWindow);
-}
-
-void TApplication::Initialize() {
-  if (!System().HasBackend()) {
-    std::string WhyNot;
-    Backend* Chosen = CreateSdlBackend(WhyNot);
-    if (Chosen == nullptr) {
-      std::fprintf(stderr, "No display is reachable (%s); running without a window.\n",
-                   WhyNot.c_str());
-      Chosen = CreateHeadlessBackend(true);
-    }
-    System().SetBackend(Chosen);
-  }
-}
-
-void TApplication::Run() {
-  Initialize();
-  if (FMainForm != nullptr) FMainForm->Show();
-  if (System().CurrentBackend()->IsFallback()) {
-    System().ProcessUntilIdle();
-    if (FMainForm != nullptr) {
-      const std::filesystem::path Path =
-          std::filesystem::temp_directory_path() / (StringToUtf8(ProgramName()) + "-window.png");
-      WindowRecord* Record = System().Find(FMainForm->Handle());
-      if (Record != nullptr && Record->BackBuffer != nullptr &&
-          cairo_surface_write_to_png(Record->BackBuffer, Path.c_str()) == CAIRO_STATUS_SUCCESS)
-        std::printf("Saved a picture of the window to %s\n", Path.c_str());
-      else
-        std::fprintf(stderr, "Could not save a picture of the window to %s\n", Path.c_str());
-    }
-    FTerminated = true;
-  }
-  while (!FTerminated)
-    HandleMessage();
-  RunUnitFinalizations();
-  DestroyComponents();
-  FMainForm = nullptr;
-}
-
-void TApplication::Terminate() {
-  FTerminated = true;
-  System().WakeUp();
-}
-
-void TApplication::ProcessMessages() {
-  System().ProcessUntilIdle();
-}
-
-void TApplication::HandleMessage() {
-  Backend* Current = System().CurrentBackend();
-  Current->PumpEvents();
-  if (System().DeliverOne()) return;
-  System().PaintAll();
-  if (FTerminated || System().PendingCount() != 0) return;
-  if (Current->Idle()) return;
-  System().Wait(Current->WaitTimeoutMs());
-}
-
-namespace {
-
-// A report made on another thread travels as plain data. The exception object stays with the
-// thread that threw it: that thread may free it as soon as HandleException returns, through a
-// reference count that lives in the runtime library, out of sight of the race detector.
-struct TPendingReport {
-  TObject* Sender = nullptr;
-  String Message;
-};
-
-std::mutex ReportLock;                      // guards the two below
-std::deque<TPendingReport> PendingReports;  // oldest first
-bool ReportScheduled = false;  // a delivery message waits or a report is being delivered
-
-// On the thread that caught the exception: the exception object is read there and nowhere else.
-String MessageOf(const std::exception_ptr& Error) {
-  try {
-    std::rethrow_exception(Error);
-  } catch (const Exception& E) {
-    return E.Message();
-  } catch (const std::exception& E) {
-    return Utf8ToString(E.what());
-  } catch (...) {
-    return u"Unknown exception";
-  }
-}
-
-}  // namespace
-
-void TApplication::HandleException(TObject* Sender) {
-  const std::exception_ptr Error = std::current_exception();
-  if (!Error) return;
-  String Message = MessageOf(Error);
-  if (std::this_thread::get_id() != MainThread)
-    ReportOnMainThread(Sender, std::move(Message));
-  else
-    Report(Sender, Exception(std::move(Message)));
-}
-
-void TApplication::Report(TObject* Sender, const Exception& E) {
-  if (FOnException)
-    FOnException(Sender, E);
-  else
-    ShowException(E);
-}
-
-// The delivery message goes outside the limit of posted messages, so a queue full of the
-// program's posts delays a report until the messages before it are delivered but never loses
-// it; one such message at a time keeps the queue bounded however many reports wait.
-void TApplication::ReportOnMainThread(TObject* Sender, String Message) {
-  bool Schedule = false;
-  {
-    std::lock_guard Guard(ReportLock);
-    PendingReports.push_back({Sender, std::move(Message)});
-    Schedule = !std::exchange(ReportScheduled, true);
-  }
-  if (Schedule) System().PostOutsideLimit(FReportWindow, WM_USER, 0, 0);
-}
-
-// One report per message, and the next is scheduled only when this one has been handled:
-// a handler that runs a nested loop (the message box does) gets no second report on top of
-// the first, and the reports keep their order.
-void TApplication::DeliverReport() {
-  TPendingReport Next;
-  {
-    std::lock_guard Guard(ReportLock);
-    if (PendingReports.empty()) {
-      ReportScheduled = false;
-      return;
-    }
-    Next = std::move(PendingReports.front());
-    PendingReports.pop_front();
-  }
-  try {
-    Report(Next.Sender, Exception(std::move(Next.Message)));
-  } catch (...) {
-    ScheduleRemainingReports();
-    throw;
-  }
-  ScheduleRemainingReports();
-}
-
-void TApplication::ScheduleRemainingReports() {
-  bool Schedule = false;
-  {
-    std::lock_guard Guard(ReportLock);
-    Schedule = ReportScheduled = !PendingReports.empty();
-  }
-  if (Schedule) System().PostOutsideLimit(FReportWindow, WM_USER, 0, 0);
-}
-
-void TApplication::ShowException(const Exception& E) {
-  ShowMessage(E.Message());
-}
-
-// ---- TScreen
-
-int32_t TScreen::Width() const {
-  return System().CurrentBackend()->DesktopRect().Width();
-}
-int32_t TScreen::Height() const {
-  return System().CurrentBackend()->DesktopRect().Height();
-}
-
-TCustomForm* TScreen::ActiveForm() const {
-  for (TCustomForm* Form : FForms)
-    if (Form->Active()) return Form;
-  return nullptr;
 }

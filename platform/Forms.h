@@ -1,5 +1,6 @@
 #pragma once
-// Forms, the application object with its message loop, the screen, and the modal message box.
+// Forms, the application object with its message loop, and the screen. The message box is in
+// Dialogs.h.
 
 #include <exception>
 #include <functional>
@@ -198,8 +199,3 @@ class TScreen : public TObject {
 };
 
 extern TScreen* Screen;
-
-// A modal message box captioned with the application's title, with the text on as many lines
-// as it has and an OK button that Enter, Escape, Space and a click close. Ctrl+C copies its
-// caption and text. Returns when the box is closed.
-void ShowMessage(const String& Text);

@@ -7,7 +7,7 @@
 
 #include "platform/Forms.h"
 #include "platform/WinApi.h"
-#include "platform/detail/DeviceContext.h"
+#include "platform/detail/Input.h"
 #include "platform/detail/WindowSystem.h"
 
 namespace {
@@ -20,8 +20,15 @@ WindowSystem& System() {
 }
 
 TWinControl* ControlOf(HWND Window) {
-  WindowRecord* Record = System().Find(Window);
-  return Record != nullptr ? Record->Control : nullptr;
+  return System().Windows().ControlOf(Window);
+}
+
+InputTargets& Targets() {
+  return System().Targets();
+}
+
+void QueueInput(std::function<void()> Work) {
+  System().Queue().QueueInput(std::move(Work));
 }
 
 Word MouseKeys() {
@@ -44,14 +51,14 @@ TCursor EffectiveCursor(TControl* Control) {
 void TrackHover(TWinControl* Form, TPoint Client) {
   TControl* Under = Form->ControlAtPos(Client, true);
   if (Under == nullptr) Under = Form;
-  TControl* Old = System().HoverControl();
+  TControl* Old = Targets().HoverControl();
   if (Under == Old) return;
-  System().SetHoverControl(Under);
+  Targets().SetHoverControl(Under);
   if (Old != nullptr) Old->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(Old));
-  if (System().HoverControl() == Under) {
+  if (Targets().HoverControl() == Under) {
     Under->Perform(CM_MOUSEENTER, 0, reinterpret_cast<LPARAM>(Under));
     // The enter handler may have deleted the control, which then stopped being the hover one.
-    if (System().HoverControl() == Under)
+    if (Targets().HoverControl() == Under)
       System().CurrentBackend()->SetCursorShape(EffectiveCursor(Under));
   }
 }
@@ -59,7 +66,7 @@ void TrackHover(TWinControl* Form, TPoint Client) {
 // A window takes the mouse while it exists, is shown and enabled, and no modal form blocks it.
 bool AcceptsMouse(HWND Window) {
   const TWinControl* Form = ControlOf(Window);
-  return Form != nullptr && System().AcceptsInput(Window) && Form->Showing() && Form->Enabled();
+  return Form != nullptr && Targets().AcceptsInput(Window) && Form->Showing() && Form->Enabled();
 }
 
 int32_t MakeKeyData(Word VirtualKey, uint32_t ScanCode, bool Extended, bool Down, bool Repeat) {
@@ -123,7 +130,7 @@ void ResetKeyStates() {
 }
 
 void MouseMove(HWND Window, TPoint Client) {
-  System().QueueInput([=] {
+  QueueInput([=] {
     if (!AcceptsMouse(Window)) return;
     TrackHover(ControlOf(Window), Client);
     // The enter and leave handlers may have closed, hidden or disabled the form.
@@ -133,7 +140,7 @@ void MouseMove(HWND Window, TPoint Client) {
 }
 
 void MouseButton(HWND Window, TPoint Client, TMouseButton Button, bool Down) {
-  System().QueueInput([=] {
+  QueueInput([=] {
     static constexpr Word kKeys[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
     static constexpr UINT kDown[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
     static constexpr UINT kUp[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
@@ -150,11 +157,11 @@ void MouseButton(HWND Window, TPoint Client, TMouseButton Button, bool Down) {
 }
 
 void MouseWheel(HWND Window, TPoint Client, int32_t Delta) {
-  System().QueueInput([=] {
+  QueueInput([=] {
     if (!AcceptsMouse(Window)) return;
     const TPoint Screen = ControlOf(Window)->ClientToScreen(Client);
     HWND Target = GetFocus();
-    if (ControlOf(Target) == nullptr || !System().AcceptsInput(Target)) Target = Window;
+    if (ControlOf(Target) == nullptr || !Targets().AcceptsInput(Target)) Target = Window;
     TWinControl* Form = ControlOf(Target);
     if (Form == nullptr) return;
     Form->Perform(WM_MOUSEWHEEL, MakeWParam(MouseKeys(), Delta), MakeLParam(Screen.X, Screen.Y));
@@ -162,21 +169,21 @@ void MouseWheel(HWND Window, TPoint Client, int32_t Delta) {
 }
 
 void MouseLeave(HWND Window) {
-  System().QueueInput([=] {
-    TControl* Old = System().HoverControl();
+  QueueInput([=] {
+    TControl* Old = Targets().HoverControl();
     if (Old == nullptr) return;
     TWinControl* Form = ControlOf(Window);
     bool Inside = false;
     for (TControl* C = Old; C != nullptr; C = C->Parent())
       Inside = Inside || C == Form;
     if (!Inside) return;
-    System().SetHoverControl(nullptr);
+    Targets().SetHoverControl(nullptr);
     Old->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(Old));
   });
 }
 
 void Key(Word VirtualKey, uint32_t ScanCode, bool Extended, bool Down, bool Repeat) {
-  System().QueueInput([=] {
+  QueueInput([=] {
     SetKeyState(VirtualKey, Down);
     if (VirtualKey == VK_LSHIFT || VirtualKey == VK_RSHIFT)
       SetKeyState(VK_SHIFT, KeyDown[VK_LSHIFT] || KeyDown[VK_RSHIFT]);
@@ -216,7 +223,7 @@ void Key(Word VirtualKey, uint32_t ScanCode, bool Extended, bool Down, bool Repe
 }
 
 void Text(const String& Typed) {
-  System().QueueInput([=] {
+  QueueInput([=] {
     // With Ctrl or the left Alt key held the key itself produced what it means.
     if ((KeyDown[VK_CONTROL] && !KeyDown[VK_MENU]) || (KeyDown[VK_LMENU] && !KeyDown[VK_CONTROL]))
       return;
@@ -228,14 +235,14 @@ void Text(const String& Typed) {
 }
 
 void WindowFocus(HWND Window, bool Gained) {
-  System().QueueInput([=] {
+  QueueInput([=] {
     if (Gained) {
       TWinControl* Control = ControlOf(Window);
       if (Control == nullptr) return;
-      if (!System().AcceptsInput(Window)) {
+      if (!Targets().AcceptsInput(Window)) {
         // A form blocked by a modal one hands the activation to it, so that its keys never
         // reach the blocked form.
-        Control = ControlOf(System().ModalWindow());
+        Control = ControlOf(Targets().ModalWindow());
         if (Control == nullptr) return;
         System().CurrentBackend()->ActivateWindow(Control->Handle());
       }
@@ -243,39 +250,31 @@ void WindowFocus(HWND Window, bool Gained) {
       auto* Form = dynamic_cast<TCustomForm*>(Control);
       TWinControl* Target =
           Form != nullptr && Form->ActiveControl() != nullptr ? Form->ActiveControl() : Control;
-      System().SetFocus(Target->Handle());
+      Targets().SetFocus(Target->Handle());
     } else {
       ResetKeyStates();
       const HWND Current = GetFocus();
       TWinControl* Focused = ControlOf(Current);
       if (Focused == nullptr) return;
       TCustomForm* Form = GetParentForm(Focused, true);
-      if (Form != nullptr && Form->Handle() == Window) System().SetFocus(0);
+      if (Form != nullptr && Form->Handle() == Window) Targets().SetFocus(0);
     }
   });
 }
 
 void WindowClose(HWND Window) {
-  System().QueueInput([=] {
+  QueueInput([=] {
     if (TWinControl* Control = ControlOf(Window);
-        Control != nullptr && System().AcceptsInput(Window))
+        Control != nullptr && Targets().AcceptsInput(Window))
       Control->Perform(WM_CLOSE, 0, 0);
   });
 }
 
 void WindowExposed(HWND Window) {
-  System().QueueInput([=] {
-    WindowRecord* Record = System().Find(Window);
-    if (Record == nullptr || Record->BackBuffer == nullptr || !Record->Native) return;
-    // The invalid part is presented by the paint that follows; presenting it now would show
-    // pixels that were never painted (black, when the window is first mapped).
-    const cairo_rectangle_int_t All{0, 0, cairo_image_surface_get_width(Record->BackBuffer),
-                                    cairo_image_surface_get_height(Record->BackBuffer)};
-    cairo_region_t* Valid = cairo_region_create_rectangle(&All);
-    if (Record->Invalid != nullptr) cairo_region_subtract(Valid, Record->Invalid);
-    const std::vector<TRect> Rects = RegionRects(Valid);
-    cairo_region_destroy(Valid);
-    if (!Rects.empty()) System().CurrentBackend()->Present(Window, Record->BackBuffer, Rects);
+  QueueInput([=] {
+    WindowRecord* Record = System().Windows().Find(Window);
+    if (Record == nullptr || Record->Surface == nullptr || !Record->Native) return;
+    Record->Surface->PresentValid(*System().CurrentBackend(), Window);
   });
 }
 

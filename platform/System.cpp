@@ -9,6 +9,18 @@ TRect IntersectRects(const TRect& A, const TRect& B) {
   return Result;
 }
 
+bool OffsetRect(TRect& Rect, int32_t DX, int32_t DY) {
+  Rect.Left += DX;
+  Rect.Right += DX;
+  Rect.Top += DY;
+  Rect.Bottom += DY;
+  return true;
+}
+
+bool PtInRect(const TRect& Rect, TPoint P) {
+  return P.X >= Rect.Left && P.X < Rect.Right && P.Y >= Rect.Top && P.Y < Rect.Bottom;
+}
+
 Exception::Exception(String Message)
     : FMessage(std::move(Message)), FUtf8(StringToUtf8(FMessage)) {}
 

@@ -64,6 +64,10 @@ inline TRect Bounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height) {
 }
 // The overlap of two rectangles; empty (all zero) when they do not meet.
 TRect IntersectRects(const TRect& A, const TRect& B);
+// Moves the rectangle by (DX, DY); always true.
+bool OffsetRect(TRect& Rect, int32_t DX, int32_t DY);
+// Left <= X < Right and Top <= Y < Bottom.
+bool PtInRect(const TRect& Rect, TPoint P);
 
 // The root of every class, so that a Sender can be any object and a type test is a dynamic_cast.
 class TObject {

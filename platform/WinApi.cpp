@@ -1,5 +1,6 @@
 #include "platform/WinApi.h"
 
+#include "platform/detail/Input.h"
 #include "platform/detail/WindowSystem.h"
 
 namespace {
@@ -9,12 +10,12 @@ WindowSystem& System() {
 }  // namespace
 
 bool PostMessageW(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
-  return System().Post(Window, Msg, WParam, LParam);
+  return System().Queue().Post(Window, Msg, WParam, LParam);
 }
 
 LRESULT SendMessageW(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
   TMessage Message{Msg, WParam, LParam, 0};
-  return System().Send(Window, Message);
+  return System().Windows().Send(Window, Message);
 }
 
 LRESULT DefWindowProcW(HWND, UINT, WPARAM, LPARAM) {
@@ -22,33 +23,21 @@ LRESULT DefWindowProcW(HWND, UINT, WPARAM, LPARAM) {
 }
 
 HWND AllocateHWnd(TWndMethod Method) {
-  return System().RegisterHidden(std::move(Method));
+  return System().Windows().RegisterHidden(std::move(Method));
 }
 
 void DeallocateHWnd(HWND Window) {
-  System().Unregister(Window);
+  System().Destroy(Window);
 }
 
 bool IsWindow(HWND Window) {
-  return System().Exists(Window);
+  return System().Windows().Exists(Window);
 }
 
 bool InvalidateRect(HWND Window, const TRect* Rect, bool) {
-  if (!System().Exists(Window)) return false;
-  System().Invalidate(Window, Rect);
+  if (!System().Windows().Exists(Window)) return false;
+  if (WindowSurface* Surface = System().Surface(Window)) Surface->Invalidate(Rect);
   return true;
-}
-
-bool OffsetRect(TRect& Rect, int32_t DX, int32_t DY) {
-  Rect.Left += DX;
-  Rect.Right += DX;
-  Rect.Top += DY;
-  Rect.Bottom += DY;
-  return true;
-}
-
-bool PtInRect(const TRect& Rect, TPoint P) {
-  return P.X >= Rect.Left && P.X < Rect.Right && P.Y >= Rect.Top && P.Y < Rect.Bottom;
 }
 
 bool GetCursorPos(TPoint& Point) {
@@ -57,7 +46,7 @@ bool GetCursorPos(TPoint& Point) {
 }
 
 void SetTextInputRect(HWND Window, const TRect& ScreenRect) {
-  if (!System().Exists(Window)) return;
+  if (!System().Windows().Exists(Window)) return;
   System().CurrentBackend()->SetTextInputRect(Window, ScreenRect);
 }
 
@@ -70,7 +59,7 @@ int16_t GetKeyState(int VirtualKey) {
 }
 
 HWND GetFocus() {
-  return System().Focus();
+  return System().Targets().Focus();
 }
 
 TShiftState KeyDataToShiftState(int32_t KeyData) {

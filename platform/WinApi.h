@@ -1,6 +1,6 @@
 #pragma once
 // Free functions in the manner of the desktop's window interface: posting, hidden windows,
-// invalidation, rectangles, the cursor and the key state.
+// invalidation, the cursor and the key state. Rectangle arithmetic lives in System.h.
 
 #include "platform/Messages.h"
 
@@ -23,9 +23,6 @@ bool IsWindow(HWND Window);
 // Adds a rectangle in client coordinates (the whole client area when Rect is null) to the
 // window's invalid region; the window repaints it when its queue is empty.
 bool InvalidateRect(HWND Window, const TRect* Rect, bool Erase);
-bool OffsetRect(TRect& Rect, int32_t DX, int32_t DY);
-// Left <= X < Right and Top <= Y < Bottom.
-bool PtInRect(const TRect& Rect, TPoint P);
 // The pointer in screen coordinates.
 bool GetCursorPos(TPoint& Point);
 // Tells the input method of the window system where text is being typed in Window (a

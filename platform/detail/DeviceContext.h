@@ -32,6 +32,10 @@ struct DeviceContext {
 // A context over Surface with its logical origin at Origin (device coordinates) and clipped to
 // Clip (device coordinates; null for the whole surface).
 HDC CreateDeviceContext(cairo_surface_t* Surface, TPoint Origin, const cairo_region_t* Clip);
+// A context for a child drawn inside Parent's paint: its origin at ChildBounds (Parent's
+// logical coordinates), clipped to Parent's clip and those bounds. Null when nothing of the
+// child lies inside Parent's clip.
+HDC CreateChildDeviceContext(HDC Parent, const TRect& ChildBounds);
 void DeleteDeviceContext(HDC DC);
 
 // The rectangles that make up a region.

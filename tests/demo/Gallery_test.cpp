@@ -8,7 +8,7 @@
 
 #include "demo/GalleryForm.h"
 #include "library/KyTimer.h"
-#include "platform/MultimediaTimerFake.h"
+#include "platform/testing/MultimediaTimerFake.h"
 #include "platform/backends/headless/Headless.h"
 
 namespace {

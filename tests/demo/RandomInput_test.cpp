@@ -38,6 +38,7 @@
 #include "platform/StdCtrls.h"
 #include "platform/WinApi.h"
 #include "platform/backends/headless/Headless.h"
+#include "platform/testing/FormInspection.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" void __asan_set_death_callback(void (*Callback)(void));

@@ -12,7 +12,7 @@
 #include "library/KyTimer.h"
 #include "platform/Forms.h"
 #include "platform/MmSystem.h"
-#include "platform/MultimediaTimerFake.h"
+#include "platform/testing/MultimediaTimerFake.h"
 #include "platform/backends/headless/Headless.h"
 #include "support/FormFixture.h"
 

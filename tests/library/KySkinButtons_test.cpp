@@ -10,9 +10,11 @@
 
 #include "library/KySkinButtons.h"
 #include "library/KySkinCommon.h"
+#include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/Gdi.h"
 #include "platform/backends/headless/Headless.h"
+#include "platform/testing/FormInspection.h"
 #include "support/FormFixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "library/KyTimerObject.h"
-#include "platform/MultimediaTimerFake.h"
+#include "platform/testing/MultimediaTimerFake.h"
 
 namespace {
 

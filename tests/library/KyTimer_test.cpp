@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "library/KyTimer.h"
-#include "platform/MultimediaTimerFake.h"
+#include "platform/testing/MultimediaTimerFake.h"
 #include "platform/WinApi.h"
 #include "platform/backends/headless/Headless.h"
 

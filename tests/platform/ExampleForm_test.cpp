@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 #include "platform/backends/headless/Headless.h"
+#include "platform/testing/FormInspection.h"
 
 namespace {
 

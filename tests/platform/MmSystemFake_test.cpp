@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/MmSystem.h"
-#include "platform/MultimediaTimerFake.h"
+#include "platform/testing/MultimediaTimerFake.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "demo/Unit1.h"
 #include "platform/backends/headless/Headless.h"
+#include "platform/testing/FormInspection.h"
 
 class DemoFormTest : public testing::Test {
  protected:

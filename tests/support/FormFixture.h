@@ -9,6 +9,7 @@
 
 #include "platform/Forms.h"
 #include "platform/backends/headless/Headless.h"
+#include "platform/testing/FormInspection.h"
 
 // A form with the given client size, shown (which creates its offscreen window and gives it the
 // keyboard focus) and painted once. Deleting the helper deletes the form.

@@ -1,7 +1,8 @@
 #pragma once
 // Driving forms without a display: offscreen windows whose input a test injects exactly as the
-// window system's events would arrive, a loop run until it is idle, the clipboard, pictures of
-// windows and the open forms. See docs/testing-forms.md.
+// window system's events would arrive, a loop run until it is idle, the clipboard and pictures
+// of windows. What is on screen (the open forms, a message box's text) is read through
+// platform/testing/FormInspection.h. See docs/testing-forms.md.
 
 #include <functional>
 #include <string>
@@ -65,10 +66,8 @@ TCursor CursorShape();
 // until one is given.
 TRect TextInputRect();
 
-// Visible forms, front-most (last shown) last, message boxes included.
-std::vector<TCustomForm*> OpenForms();
-// The message box's text, or the captions of a form's labels, one per line.
-String FormText(TCustomForm* Form);
-TCustomForm* FindForm(const String& Caption);
+// When the form's window was last shown, as a serial number (a window shown later has a larger
+// one); 0 for a form whose window was never made.
+uint64_t ShowOrder(TCustomForm* Form);
 
 }  // namespace Headless

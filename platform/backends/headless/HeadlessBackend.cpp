@@ -7,9 +7,8 @@
 #include <deque>
 #include <map>
 
-#include "platform/Dialogs.h"
-#include "platform/StdCtrls.h"
 #include "platform/backends/headless/Headless.h"
+#include "platform/detail/Input.h"
 #include "platform/detail/WindowSystem.h"
 
 namespace {
@@ -68,7 +67,7 @@ class HeadlessBackend final : public Backend {
   void PumpEvents() override {}
   bool Idle() override {
     if (FIdleActions.empty()) {
-      if (!FFallback && System().HasModal()) {
+      if (!FFallback && System().Targets().HasModal()) {
         // Nothing could ever close the modal form: fail loudly instead of hanging the test.
         std::fprintf(stderr,
                      "Headless: a modal form waits for input that was never scripted "
@@ -114,7 +113,7 @@ HeadlessBackend& Current() {
 // release still sees the pointer where it was.
 void MoveCursor(TCustomForm* Form, TPoint Client) {
   const TPoint Screen = Form->ClientToScreen(Client);
-  System().QueueInput([Screen] { Current().FCursor = Screen; });
+  System().Queue().QueueInput([Screen] { Current().FCursor = Screen; });
 }
 
 }  // namespace
@@ -214,28 +213,18 @@ void SetClipboardBytes(const std::string& Bytes) {
 }
 
 bool SavePng(TCustomForm* Form, const std::string& Path) {
-  WindowRecord* Record = System().Find(Form->Handle());
-  if (Record == nullptr || Record->BackBuffer == nullptr) return false;
-  return cairo_surface_write_to_png(Record->BackBuffer, Path.c_str()) == CAIRO_STATUS_SUCCESS;
+  const WindowSurface* Surface = System().Surface(Form->Handle());
+  return Surface != nullptr && Surface->SavePng(Path);
 }
 
 TColor Pixel(TCustomForm* Form, int32_t X, int32_t Y) {
-  WindowRecord* Record = System().Find(Form->Handle());
-  if (Record == nullptr || Record->BackBuffer == nullptr) return clNone;
-  cairo_surface_t* Surface = Record->BackBuffer;
-  cairo_surface_flush(Surface);
-  if (X < 0 || Y < 0 || X >= cairo_image_surface_get_width(Surface) ||
-      Y >= cairo_image_surface_get_height(Surface))
-    return clNone;
-  const auto* Row =
-      cairo_image_surface_get_data(Surface) + Y * cairo_image_surface_get_stride(Surface);
-  const uint32_t Value = reinterpret_cast<const uint32_t*>(Row)[X];
-  return RGB((Value >> 16) & 0xFF, (Value >> 8) & 0xFF, Value & 0xFF);
+  const WindowSurface* Surface = System().Surface(Form->Handle());
+  return Surface != nullptr ? Surface->Pixel(X, Y) : clNone;
 }
 
 std::vector<TRect> LastPresented(TCustomForm* Form) {
-  WindowRecord* Record = System().Find(Form->Handle());
-  return Record != nullptr ? Record->LastPresented : std::vector<TRect>{};
+  const WindowSurface* Surface = System().Surface(Form->Handle());
+  return Surface != nullptr ? Surface->LastPresented() : std::vector<TRect>{};
 }
 
 TPoint WindowOrigin(TCustomForm* Form) {
@@ -251,37 +240,10 @@ TRect TextInputRect() {
   return Current().FTextInputRect;
 }
 
-std::vector<TCustomForm*> OpenForms() {
-  std::vector<std::pair<uint64_t, TCustomForm*>> Shown;
-  for (int32_t I = 0; I < Screen->FormCount(); ++I) {
-    TCustomForm* Form = Screen->Forms(I);
-    if (!Form->Visible() || !Form->HandleAllocated()) continue;
-    auto Found = Current().FWindows.find(Form->Handle());
-    Shown.emplace_back(Found != Current().FWindows.end() ? Found->second.Order : 0, Form);
-  }
-  std::sort(Shown.begin(), Shown.end(), [](auto& A, auto& B) { return A.first < B.first; });
-  std::vector<TCustomForm*> Forms;
-  for (auto& Entry : Shown)
-    Forms.push_back(Entry.second);
-  return Forms;
-}
-
-String FormText(TCustomForm* Form) {
-  if (auto* Box = dynamic_cast<TMessageForm*>(Form)) return Box->MessageText();
-  String Text;
-  for (int32_t I = 0; I < Form->ControlCount(); ++I) {
-    if (auto* Label = dynamic_cast<TLabel*>(Form->Controls(I))) {
-      if (!Text.empty()) Text += u"\r\n";
-      Text += Label->Caption();
-    }
-  }
-  return Text;
-}
-
-TCustomForm* FindForm(const String& Caption) {
-  for (TCustomForm* Form : OpenForms())
-    if (Form->Caption() == Caption) return Form;
-  return nullptr;
+uint64_t ShowOrder(TCustomForm* Form) {
+  if (!Form->HandleAllocated()) return 0;
+  auto Found = Current().FWindows.find(Form->Handle());
+  return Found != Current().FWindows.end() ? Found->second.Order : 0;
 }
 
 }  // namespace Headless

@@ -13,6 +13,7 @@
 
 #include "platform/Forms.h"
 #include "platform/backends/sdl/SdlConnection.h"
+#include "platform/detail/Input.h"
 #include "platform/detail/WindowSystem.h"
 
 namespace {
@@ -115,7 +116,7 @@ struct sigaction PreviousInterrupt, PreviousTerminate;
 
 void RequestQuit(int) {
   QuitRequested.store(true);
-  WindowSystem::Instance().WakeUp();  // one write() on an eventfd: safe in a signal handler
+  WindowSystem::Instance().Queue().WakeUp();  // one write() on an eventfd: safe in a signal handler
 }
 
 // Installs the handler for a signal that nobody else handles, as SDL would have.
@@ -270,7 +271,7 @@ class SdlBackend final : public Backend {
   int WaitTimeoutMs() override { return FDescriptor >= 0 ? -1 : 5; }
   void PumpEvents() override {
     if (QuitRequested.exchange(false))
-      WindowSystem::Instance().QueueInput([] { Application->Terminate(); });
+      WindowSystem::Instance().Queue().QueueInput([] { Application->Terminate(); });
     SDL_Event Event;
     while (SDL_PollEvent(&Event))
       Translate(Event);
@@ -322,7 +323,9 @@ class SdlBackend final : public Backend {
 
   void Translate(const SDL_Event& Event) {
     switch (Event.type) {
-      case SDL_QUIT: WindowSystem::Instance().QueueInput([] { Application->Terminate(); }); break;
+      case SDL_QUIT:
+        WindowSystem::Instance().Queue().QueueInput([] { Application->Terminate(); });
+        break;
       case SDL_WINDOWEVENT: {
         const HWND Handle = HandleOf(Event.window.windowID);
         if (Handle == 0) break;

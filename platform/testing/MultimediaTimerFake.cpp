@@ -1,4 +1,4 @@
-#include "platform/MultimediaTimerFake.h"
+#include "platform/testing/MultimediaTimerFake.h"
 
 #include <algorithm>
 

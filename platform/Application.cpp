@@ -1,0 +1,106 @@
+// The application object: the choice of window system, the message loop, the unit
+// finalisations and, without a display, the picture of the main form.
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/Dialogs.h"
+#include "platform/WinApi.h"
+#include "platform/detail/HandlerErrors.h"
+#include "platform/detail/WindowSystem.h"
+
+namespace {
+
+WindowSystem& System() {
+  return WindowSystem::Instance();
+}
+
+std::vector<std::function<void()>>& Finalizations() {
+  static std::vector<std::function<void()>> List;
+  return List;
+}
+
+String ProgramName() {
+  return Utf8ToString(program_invocation_short_name != nullptr ? program_invocation_short_name
+                                                               : "");
+}
+
+}  // namespace
+
+TApplication* Application = new TApplication(nullptr);
+
+void AddUnitFinalization(std::function<void()> Finalization) {
+  Finalizations().push_back(std::move(Finalization));
+}
+
+void RunUnitFinalizations() {
+  auto& List = Finalizations();
+  while (!List.empty()) {
+    auto Finalization = std::move(List.back());
+    List.pop_back();
+    Finalization();
+  }
+}
+
+// The application reports what escapes the handlers that the window system calls; a handler
+// whose object is gone is reported as the application's.
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FTitle(ProgramName()) {
+  FReportWindow = AllocateHWnd([this](TMessage&) { DeliverReport(); });
+  SetHandlerErrorReporter(
+      [this](TObject* Sender) { HandleException(Sender != nullptr ? Sender : this); });
+}
+
+TApplication::~TApplication() {
+  SetHandlerErrorReporter(nullptr);
+  if (FReportWindow != 0) DeallocateHWnd(FReportWindow);
+}
+
+void TApplication::Initialize() {
+  if (!System().HasBackend()) System().ChooseDesktopBackend();
+}
+
+void TApplication::Run() {
+  Initialize();
+  if (FMainForm != nullptr) FMainForm->Show();
+  if (System().CurrentBackend()->IsFallback()) {
+    System().ProcessUntilIdle();
+    if (FMainForm != nullptr) {
+      const std::filesystem::path Path =
+          std::filesystem::temp_directory_path() / (StringToUtf8(ProgramName()) + "-window.png");
+      const WindowSurface* Surface = System().Surface(FMainForm->Handle());
+      if (Surface != nullptr && Surface->SavePng(Path))
+        std::printf("Saved a picture of the window to %s\n", Path.c_str());
+      else
+        std::fprintf(stderr, "Could not save a picture of the window to %s\n", Path.c_str());
+    }
+    FTerminated = true;
+  }
+  while (!FTerminated)
+    HandleMessage();
+  RunUnitFinalizations();
+  DestroyComponents();
+  FMainForm = nullptr;
+}
+
+void TApplication::Terminate() {
+  FTerminated = true;
+  System().Queue().WakeUp();
+}
+
+void TApplication::ProcessMessages() {
+  System().ProcessUntilIdle();
+}
+
+void TApplication::HandleMessage() {
+  Backend* Current = System().CurrentBackend();
+  Current->PumpEvents();
+  if (System().Queue().DeliverOne()) return;
+  System().PaintAll();
+  if (FTerminated || System().Queue().PendingCount() != 0) return;
+  if (Current->Idle()) return;
+  System().Queue().Wait(*Current, Current->WaitTimeoutMs());
+}
+
+void TApplication::ShowException(const Exception& E) {
+  ShowMessage(E.Message());
+}
