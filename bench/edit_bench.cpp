@@ -18,8 +18,8 @@
 
 #include "library/KySkinEdit.h"
 #include "platform/Forms.h"
-#include "platform/testing/MultimediaTimerFake.h"
 #include "platform/backends/headless/Headless.h"
+#include "platform/testing/MultimediaTimerFake.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "library/KyTimer.h"
-#include "platform/testing/MultimediaTimerFake.h"
 #include "platform/backends/headless/Headless.h"
+#include "platform/testing/MultimediaTimerFake.h"
 
 namespace {
 

@@ -51,6 +51,8 @@ TKySkinControl::TKySkinControl(TComponent* AOwner)
   FCanvas->SetControl(this);
 }
 
+// What could throw here is the engine list's checked index, which Remove keeps in bounds.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 TKySkinControl::~TKySkinControl() {
   Destroying();
   if (GetCaptureControl() == this) SetCaptureControl(nullptr);

@@ -23,6 +23,7 @@ class TKySkinControl : public TControl {
  public:
   explicit TKySkinControl(TComponent* AOwner);
   // Releases the mouse capture if this control holds it, and leaves its engine.
+  // NOLINTNEXTLINE(bugprone-exception-escape): see the definition.
   ~TKySkinControl() override;
 
   TKyControlEngine* ControlEngine() const { return FControlEngine; }

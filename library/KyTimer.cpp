@@ -27,6 +27,9 @@ TKyTimerMgr::TKyTimerMgr()
   StartTimer();
 }
 
+// What could throw here is a list's checked index, which the loops keep in bounds, and a mutex
+// lock, whose failure std::terminate reports.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 TKyTimerMgr::~TKyTimerMgr() {
   DeallocateHWnd(FHwnd);
   // Returns only when no tick runs or will run, so nothing below races with a tick.
@@ -131,6 +134,7 @@ void TKyTimerMgr::ProcessTimers(bool Sync) {
   struct TPassGuard {
     TKyTimerMgr& Mgr;
     TList<TKyTimerObject*>& List;
+    // NOLINTNEXTLINE(bugprone-exception-escape): as in the manager's destructor.
     ~TPassGuard() {
       if (--Mgr.FPassDepth == 0 && Mgr.FHasPendingDeletes) Mgr.FreePendingDeletes(List);
       Mgr.FTimerList->UnlockList();
@@ -184,7 +188,7 @@ TKyTimerMgr* TimerMgr() {
 
 void KyTimerFinalization() {
   // Cleared first, so that components destroyed from here on leave their objects alone.
-  if (TKyTimerMgr* Mgr = GTimerMgr.exchange(nullptr)) delete Mgr;
+  delete GTimerMgr.exchange(nullptr);
 }
 
 // ---- TKyTimer
@@ -195,6 +199,9 @@ TKyTimer::TKyTimer(TComponent* AOwner) : TComponent(AOwner) {
   FMgrSerial = Mgr->Serial();
 }
 
+// What could throw here is a list's checked index, which the loops keep in bounds, and a mutex
+// lock, whose failure std::terminate reports.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 TKyTimer::~TKyTimer() {
   // GTimerMgr is read directly, so that a component destroyed after the finalisation does
   // not create a manager again.

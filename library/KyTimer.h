@@ -26,6 +26,7 @@ class TKyTimerMgr : public TObject {
   TKyTimerMgr();
   // Destroys the hidden window, stops the periodic timer (waiting for a tick in progress),
   // then frees every timer object and the list. Must not run inside a pass of this manager.
+  // NOLINTNEXTLINE(bugprone-exception-escape): see the definition.
   ~TKyTimerMgr() override;
   TKyTimerMgr(const TKyTimerMgr&) = delete;
   TKyTimerMgr& operator=(const TKyTimerMgr&) = delete;
@@ -94,6 +95,7 @@ class TKyTimer : public TComponent {
   explicit TKyTimer(TComponent* AOwner);
   // Deletes the timer object, unless its manager is already gone; never creates a manager.
   // May run inside a pass, also of its own timer: the timer does not fire again.
+  // NOLINTNEXTLINE(bugprone-exception-escape): see the definition.
   ~TKyTimer() override;
 
   bool Enabled() const;

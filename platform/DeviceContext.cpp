@@ -297,14 +297,15 @@ bool TransparentBlt(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Heigh
   unsigned char* KeyedData = cairo_image_surface_get_data(Keyed);
   const int32_t KeyedStride = cairo_image_surface_get_stride(Keyed);
   for (int32_t Row = 0; Row < SourceHeight; ++Row) {
-    auto* Out = reinterpret_cast<uint32_t*>(KeyedData + Row * KeyedStride);
+    auto* Out = reinterpret_cast<uint32_t*>(KeyedData + static_cast<ptrdiff_t>(Row) * KeyedStride);
     const int32_t SY = SourceY + Row + Source->Origin.Y;
     for (int32_t Column = 0; Column < SourceWidth; ++Column) {
       const int32_t SX = SourceX + Column + Source->Origin.X;
       uint32_t Pixel = 0;  // outside the source: nothing to copy
       if (SX >= 0 && SY >= 0 && SX < FromWidth && SY < FromHeight) {
-        const uint32_t Value =
-            reinterpret_cast<const uint32_t*>(FromData + SY * FromStride)[SX] & 0xFFFFFF;
+        const uint32_t Value = reinterpret_cast<const uint32_t*>(
+                                   FromData + static_cast<ptrdiff_t>(SY) * FromStride)[SX] &
+                               0xFFFFFF;
         if (Value != KeyPixel) Pixel = 0xFF000000u | Value;
       }
       Out[Column] = Pixel;

@@ -325,8 +325,8 @@ TColor TCanvas::Pixel(int32_t X, int32_t Y) {
   if (DX < 0 || DY < 0 || DX >= cairo_image_surface_get_width(Surface) ||
       DY >= cairo_image_surface_get_height(Surface))
     return clNone;
-  const unsigned char* Row =
-      cairo_image_surface_get_data(Surface) + DY * cairo_image_surface_get_stride(Surface);
+  const unsigned char* Row = cairo_image_surface_get_data(Surface) +
+                             static_cast<ptrdiff_t>(DY) * cairo_image_surface_get_stride(Surface);
   const uint32_t Value = reinterpret_cast<const uint32_t*>(Row)[DX];
   return RGB((Value >> 16) & 0xFF, (Value >> 8) & 0xFF, Value & 0xFF);
 }

@@ -90,8 +90,8 @@ bool WindowSurface::SavePng(const std::string& Path) const {
 TColor WindowSurface::Pixel(int32_t X, int32_t Y) const {
   if (FBackBuffer == nullptr || !PtInRect(ClientRect(), {X, Y})) return clNone;
   cairo_surface_flush(FBackBuffer);
-  const auto* Row =
-      cairo_image_surface_get_data(FBackBuffer) + Y * cairo_image_surface_get_stride(FBackBuffer);
+  const auto* Row = cairo_image_surface_get_data(FBackBuffer) +
+                    static_cast<ptrdiff_t>(Y) * cairo_image_surface_get_stride(FBackBuffer);
   const uint32_t Value = reinterpret_cast<const uint32_t*>(Row)[X];
   return RGB((Value >> 16) & 0xFF, (Value >> 8) & 0xFF, Value & 0xFF);
 }

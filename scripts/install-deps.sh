@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
+  clang-format clang-tidy # scripts/lint.sh
   libsdl2-dev
   libcairo2-dev
   libpango1.0-dev libfontconfig-dev

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: the release build's tests, the
-# end-to-end tests against the real demo in a real X server, all tests again under
+# Installs what is missing, builds and runs every test: the release build's tests, the lint
+# checks (scripts/lint.sh), the end-to-end tests against the real demo in a real X server, all tests again under
 # AddressSanitizer + UndefinedBehaviorSanitizer, and all tests again under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,6 +12,9 @@ step "release: build and test"
 cmake --preset release >/dev/null
 cmake --build --preset release
 ctest --preset release
+
+step "lint: clang-format and clang-tidy"
+bash scripts/lint.sh build/release
 
 step "end-to-end tests (Xvfb)"
 bash tests/e2e/run.sh build/release

@@ -16,6 +16,7 @@ std::vector<TCustomForm*> OpenForms() {
   }
   std::stable_sort(Shown.begin(), Shown.end(), [](auto& A, auto& B) { return A.first < B.first; });
   std::vector<TCustomForm*> Forms;
+  Forms.reserve(Shown.size());
   for (auto& Entry : Shown)
     Forms.push_back(Entry.second);
   return Forms;

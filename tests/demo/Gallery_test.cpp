@@ -8,8 +8,8 @@
 
 #include "demo/GalleryForm.h"
 #include "library/KyTimer.h"
-#include "platform/testing/MultimediaTimerFake.h"
 #include "platform/backends/headless/Headless.h"
+#include "platform/testing/MultimediaTimerFake.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "library/KyTimer.h"
 #include "platform/Forms.h"
 #include "platform/MmSystem.h"
-#include "platform/testing/MultimediaTimerFake.h"
 #include "platform/backends/headless/Headless.h"
+#include "platform/testing/MultimediaTimerFake.h"
 #include "support/FormFixture.h"
 
 class EditTest : public testing::Test {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "library/KyTimer.h"
-#include "platform/testing/MultimediaTimerFake.h"
 #include "platform/WinApi.h"
 #include "platform/backends/headless/Headless.h"
+#include "platform/testing/MultimediaTimerFake.h"
 
 namespace {
 

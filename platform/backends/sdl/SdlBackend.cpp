@@ -302,8 +302,10 @@ class SdlBackend final : public Backend {
       if (!SDL_IntersectRect(&Area, &Bounds, &Part)) continue;
       const size_t Bytes = static_cast<size_t>(Part.w) * 4;
       for (int Y = Part.y; Y < Part.y + Part.h; ++Y)
-        std::memcpy(To + static_cast<ptrdiff_t>(Y) * Target->pitch + Part.x * 4,
-                    From + static_cast<ptrdiff_t>(Y) * FromStride + Part.x * 4, Bytes);
+        std::memcpy(
+            To + static_cast<ptrdiff_t>(Y) * Target->pitch + static_cast<ptrdiff_t>(Part.x) * 4,
+            From + static_cast<ptrdiff_t>(Y) * FromStride + static_cast<ptrdiff_t>(Part.x) * 4,
+            Bytes);
     }
   }
   // Any other window format: SDL converts.
