@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr int32_t kOrigin = 4;       // the text origin without scrolling
-constexpr int32_t kRightMargin = 6;  // Width - 6 is the right limit
-
 int32_t Length(const String& S) {
   return static_cast<int32_t>(S.size());
 }
@@ -39,21 +36,21 @@ int32_t KyEditKeptLength(const String& S, int32_t MaxLength) {
 // The comparison leaves out the 4-pixel origin, so a scrolled caret lies at Width - 2 and is
 // drawn at Width - 5.
 int32_t KyEditVirtualPosition(int64_t WidthBeforeCaret, int32_t Width) {
-  return WidthBeforeCaret > Width - kRightMargin
-             ? static_cast<int32_t>((Width - kRightMargin) - WidthBeforeCaret)
+  return WidthBeforeCaret > Width - KyEditRightMargin
+             ? static_cast<int32_t>((Width - KyEditRightMargin) - WidthBeforeCaret)
              : 0;
 }
 
 int32_t KyEditCaretX(int64_t WidthBeforeCaret, int32_t VirtualPosition, int32_t Width) {
-  const int64_t X = kOrigin + VirtualPosition + WidthBeforeCaret;
-  return X > Width - kRightMargin ? Width - kRightMargin + 1 : static_cast<int32_t>(X);
+  const int64_t X = KyEditTextOrigin + VirtualPosition + WidthBeforeCaret;
+  return X > Width - KyEditRightMargin ? Width - KyEditRightMargin + 1 : static_cast<int32_t>(X);
 }
 
 // A cell's left edge belongs to the character before it, its right edge to the character
 // itself; a hit on either half gives the position after the character.
 int32_t KyEditHitTest(const TTextChars& Chars, int32_t VirtualPosition, int32_t X) {
   const auto Last = static_cast<int32_t>(Chars.size()) - 1;
-  int32_t Cur = kOrigin + VirtualPosition;
+  int32_t Cur = KyEditTextOrigin + VirtualPosition;
   for (int32_t I = 0; I <= Last; ++I) {
     const TTextChar& Entry = Chars[static_cast<size_t>(I)];
     if (Cur < X && X <= Cur + Entry.Width && I < Last) {

@@ -14,8 +14,6 @@
 namespace {
 
 constexpr Cardinal kBlinkInterval = 400;  // ms per caret phase
-constexpr int32_t kOrigin = 4;
-constexpr int32_t kRightMargin = 6;
 constexpr int32_t kCaretStripWidth = 3;
 constexpr UINT kCellFormat = DT_SINGLELINE | DT_VCENTER;  // $24
 
@@ -541,11 +539,11 @@ void TKyCustomEdit::PaintSkin() {
   // Cells that miss the repainted part of the text area cannot change a shown pixel: each
   // cell's drawing is clipped to the cell.
   const int32_t ShownLeft =
-      FPaintShortcuts ? IntMax(Clip.Left, kOrigin) : std::numeric_limits<int32_t>::min();
-  const int32_t ShownRight =
-      FPaintShortcuts ? IntMin(Clip.Right, W - kRightMargin) : std::numeric_limits<int32_t>::max();
+      FPaintShortcuts ? IntMax(Clip.Left, KyEditTextOrigin) : std::numeric_limits<int32_t>::min();
+  const int32_t ShownRight = FPaintShortcuts ? IntMin(Clip.Right, W - KyEditRightMargin)
+                                             : std::numeric_limits<int32_t>::max();
   const bool Masked = FPassWordChar != 0;
-  const int64_t Origin = kOrigin + FVirtualPosition;
+  const int64_t Origin = KyEditTextOrigin + FVirtualPosition;
   int32_t First = 0;
   if (FPaintShortcuts) {
     // The first cell whose right edge lies right of the shown area's left edge.
@@ -579,7 +577,7 @@ void TKyCustomEdit::PaintSkin() {
     }
   }
 
-  const TRect TextArea{kOrigin, 1, W - kRightMargin, H - 1};
+  const TRect TextArea{KyEditTextOrigin, 1, W - KyEditRightMargin, H - 1};
   Surface->CopyRect(TextArea, Off, TextArea);
   if (IsFocused && DrawCursor) {
     Surface->MoveTo(CaretX, BandTop);

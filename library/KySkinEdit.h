@@ -30,6 +30,10 @@ using TTextChars = std::vector<TTextChar>;
 
 // ---- Rules of the text and its layout, shared by input and painting
 
+// The text starts 4 pixels in when not scrolled; Width - 6 is its right limit.
+inline constexpr int32_t KyEditTextOrigin = 4;
+inline constexpr int32_t KyEditRightMargin = 6;
+
 // The halves of a surrogate pair: a character outside the Basic Multilingual Plane.
 inline bool KyIsHighSurrogate(Char C) {
   return C >= 0xD800 && C <= 0xDBFF;
@@ -167,7 +171,6 @@ class TKyCustomEdit : public TKySkinControl {
   void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
 
  private:
-  enum class TPlace : uint8_t { Caret, Select };
   // The one way the edit changes its text: Lo .. Hi (clamped to the text, and moved out of a
   // surrogate pair) becomes R, the text is written (so that the maximum length applies and
   // the selection is clamped) and Change is called. NewLo receives the start of the replaced

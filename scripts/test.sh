@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: the release build's tests, the lint
-# checks (scripts/lint.sh), the end-to-end tests against the real demo in a real X server, all tests again under
-# AddressSanitizer + UndefinedBehaviorSanitizer, and all tests again under ThreadSanitizer.
+# checks (scripts/lint.sh), the end-to-end tests against the real demo in a real X server, all
+# tests again under AddressSanitizer + UndefinedBehaviorSanitizer, and all tests again under
+# ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
