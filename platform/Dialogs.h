@@ -9,9 +9,8 @@ class TButton;
 class TMessageForm : public TForm {
  public:
   TMessageForm(TComponent* AOwner, const String& Text);
+  // The text as given; Ctrl+C copies it so, line breaks included, however the box shows it.
   const String& MessageText() const { return FText; }
-  // The caption, text and button as the desktop's message boxes copy them with Ctrl+C.
-  String ClipboardReport() const;
 
  protected:
   void KeyDown(Word& Key, TShiftState Shift) override;

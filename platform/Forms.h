@@ -200,6 +200,7 @@ class TScreen : public TObject {
 extern TScreen* Screen;
 
 // A modal message box captioned with the application's title, with the text on as many lines
-// as it has and an OK button that Enter, Escape, Space and a click close. Ctrl+C copies its
-// caption and text. Returns when the box is closed.
+// as it has and an OK button that Enter, Escape, Space and a click close. A text too large for
+// the screen wraps and is cut with an ellipsis; Ctrl+C copies the whole text exactly as given.
+// Returns when the box is closed.
 void ShowMessage(const String& Text);
