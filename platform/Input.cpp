@@ -255,10 +255,14 @@ void WindowFocus(HWND Window, bool Gained) {
   });
 }
 
+// A form behind a modal one ignores the desktop's close request, except the main form: closing
+// it ends the program, whatever boxes are open (their loops end with the application's).
 void WindowClose(HWND Window) {
   System().QueueInput([=] {
-    if (TWinControl* Control = ControlOf(Window);
-        Control != nullptr && System().AcceptsInput(Window))
+    TWinControl* Control = ControlOf(Window);
+    if (Control == nullptr) return;
+    const TCustomForm* Main = Application->MainForm();
+    if (System().AcceptsInput(Window) || (Main != nullptr && Control == Main))
       Control->Perform(WM_CLOSE, 0, 0);
   });
 }

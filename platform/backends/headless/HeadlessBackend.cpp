@@ -197,6 +197,9 @@ void Deactivate(TCustomForm* Form) {
 void Activate(TCustomForm* Form) {
   Input::WindowFocus(Form->Handle(), true);
 }
+void RequestClose(TCustomForm* Form) {
+  Input::WindowClose(Form->Handle());
+}
 
 void RunUntilIdle() {
   System().ProcessUntilIdle();
