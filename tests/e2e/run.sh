@@ -28,12 +28,15 @@ for program in "$demo" "$glyph_check" "$focus_thief" "$send_close" "$cursor_shap
     exit 2
   fi
 done
-for tool in Xvfb xdotool xclip xwininfo xprop import convert compare cmp od; do
+for tool in Xvfb xdotool xclip xmodmap xwininfo xprop import convert compare cmp od; do
   if ! command -v "$tool" >/dev/null; then
     echo "e2e: $tool is not installed (scripts/install-deps.sh installs it)" >&2
     exit 2
   fi
 done
+
+# xdotool reads the typed text in the locale's encoding; the characters are UTF-8 here.
+export LC_ALL=C.UTF-8
 
 readonly title="Tessaly Demo"
 readonly client_width=228 client_height=128
@@ -94,6 +97,19 @@ fi
 export DISPLAY=:$(head -n 1 "$work/display")
 echo "e2e: Xvfb on $DISPLAY"
 read -r screen_width screen_height < <(xdotool getdisplaygeometry)
+
+# xdotool types a character that no key makes by binding it to a spare key for that one press
+# and unbinding it after; a program that looks the key up later than that (a slow sanitizer
+# build, say) sees another character or none. So the characters typed here get keys of their
+# own before any program starts.
+bind_keys() {
+  local char spare
+  for char in "$@"; do
+    spare=$(xmodmap -pke | awk 'NF == 3 && !found { print $2; found = 1 }')  # "keycode N ="
+    xmodmap -e "keycode $spare = $(printf 'U%04X' "'$char")"
+  done
+}
+bind_keys 密 李 雷 𠮷
 
 # Starts a program in the background with its output in $work/<name>.out and .err; sets
 # last_pid.
