@@ -3,10 +3,10 @@
 
 #include "platform/Controls.h"
 
-// Static text; a single '&' underlines the next character, "&&" shows one '&'.
 // Where a label shortens a text that does not fit it.
 enum TEllipsisPosition { epNone, epEndEllipsis };
 
+// Static text; a single '&' underlines the next character, "&&" shows one '&'.
 class TLabel : public TGraphicControl {
  public:
   explicit TLabel(TComponent* AOwner);
