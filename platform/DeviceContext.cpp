@@ -145,6 +145,72 @@ PreparedLine StripPrefixes(std::u16string_view Text, bool HidePrefix) {
   return Line;
 }
 
+// The UTF-8 offset at which each UTF-16 unit of Text starts, as StringToUtf8 encodes it (a
+// pair is one four-byte sequence, a lone surrogate the three-byte replacement character), and
+// the total length last.
+std::vector<size_t> Utf8Offsets(std::u16string_view Text) {
+  std::vector<size_t> Offsets;
+  Offsets.reserve(Text.size() + 1);
+  size_t Byte = 0;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    Offsets.push_back(Byte);
+    const char16_t C = Text[I];
+    const bool Pair = C >= 0xD800 && C <= 0xDBFF && I + 1 < Text.size() && Text[I + 1] >= 0xDC00 &&
+                      Text[I + 1] <= 0xDFFF;
+    if (Pair) {
+      Offsets.push_back(Byte);  // the low half starts nowhere of its own
+      Byte += 4;
+      ++I;
+    } else {
+      Byte += C < 0x80 ? 1 : C < 0x800 ? 2 : 3;
+    }
+  }
+  Offsets.push_back(Byte);
+  return Offsets;
+}
+
+// Breaks a line that is wider than Width into lines that fit: between words where it can,
+// between characters inside a word that is wider than Width by itself. The spaces at a break
+// are dropped, on either side of it. Lines that fit are kept whole.
+void AppendWrapped(FontResource& Font, PreparedLine Line, int32_t Width,
+                   std::vector<PreparedLine>& Out) {
+  if (MeasureTextWidth(Font, Line.Text) <= Width) {
+    Out.push_back(std::move(Line));
+    return;
+  }
+  PangoLayout* Layout = CreateTextLayout(Font, Line.Text);
+  pango_layout_set_width(Layout, Width * PANGO_SCALE);
+  pango_layout_set_wrap(Layout, PANGO_WRAP_WORD_CHAR);
+  // The pieces are drawn as they are: no room for a hyphen at a break inside a word.
+  PangoAttrList* Attributes = pango_attr_list_copy(pango_layout_get_attributes(Layout));
+  if (Attributes == nullptr) Attributes = pango_attr_list_new();
+  pango_attr_list_insert(Attributes, pango_attr_insert_hyphens_new(FALSE));
+  pango_layout_set_attributes(Layout, Attributes);
+  pango_attr_list_unref(Attributes);
+  const std::vector<size_t> Offsets = Utf8Offsets(Line.Text);
+  const auto UnitAt = [&](size_t Byte) {
+    return static_cast<size_t>(std::lower_bound(Offsets.begin(), Offsets.end(), Byte) -
+                               Offsets.begin());
+  };
+  for (GSList* Item = pango_layout_get_lines_readonly(Layout); Item != nullptr; Item = Item->next) {
+    const auto* Part = static_cast<const PangoLayoutLine*>(Item->data);
+    size_t Start = UnitAt(static_cast<size_t>(Part->start_index));
+    size_t End = UnitAt(static_cast<size_t>(Part->start_index + Part->length));
+    if (Item->next != nullptr)
+      while (End > Start && Line.Text[End - 1] == u' ')
+        --End;
+    if (Start > 0)
+      while (Start < End && Line.Text[Start] == u' ')
+        ++Start;
+    PreparedLine Piece{Line.Text.substr(Start, End - Start), -1};
+    if (Line.UnderlineIndex >= static_cast<int32_t>(Start) &&
+        Line.UnderlineIndex < static_cast<int32_t>(End))
+      Piece.UnderlineIndex = Line.UnderlineIndex - static_cast<int32_t>(Start);
+    Out.push_back(std::move(Piece));
+  }
+  g_object_unref(Layout);
+}
+
 std::vector<std::u16string_view> SplitLines(std::u16string_view Text) {
   std::vector<std::u16string_view> Lines;
   size_t Start = 0;
@@ -174,8 +240,29 @@ int32_t DrawTextW(HDC DC, const Char* Text, int32_t Length, TRect& Rect, UINT Fo
   else
     Raw = SplitLines(Source);
 
+  std::vector<PreparedLine> Prepared;
+  Prepared.reserve(Raw.size());
+  const bool Wrap = (Format & DT_WORDBREAK) && !(Format & DT_SINGLELINE) && Rect.Width() > 0;
+  for (auto Line : Raw) {
+    PreparedLine Piece = (Format & DT_NOPREFIX) ? PreparedLine{String(Line), -1}
+                                                : StripPrefixes(Line, Format & DT_HIDEPREFIX);
+    if (Wrap)
+      AppendWrapped(Font, std::move(Piece), Rect.Width(), Prepared);
+    else
+      Prepared.push_back(std::move(Piece));
+  }
+
   const int32_t LineHeight = Font.Height();
-  const int32_t TotalHeight = LineHeight * static_cast<int32_t>(Raw.size());
+  // Wrapped text that runs past the bottom keeps the lines that fit whole (one at least); the
+  // last of them ends with an ellipsis, shortened further when it has no room for it.
+  if (Wrap && (Format & DT_END_ELLIPSIS) && !(Format & DT_CALCRECT) && LineHeight > 0) {
+    const size_t Fitting = static_cast<size_t>(std::max(1, Rect.Height() / LineHeight));
+    if (Prepared.size() > Fitting) {
+      Prepared.resize(Fitting);
+      Prepared.back().Text += u"\u2026";
+    }
+  }
+  const int32_t TotalHeight = LineHeight * static_cast<int32_t>(Prepared.size());
   // Each line is measured and drawn from one layout, which the font keeps for the next paint.
   struct LaidOutLine {
     PangoLayout* Layout;
@@ -190,16 +277,13 @@ int32_t DrawTextW(HDC DC, const Char* Text, int32_t Length, TRect& Rect, UINT Fo
         g_object_unref(Line.Layout);
     }
   } Release{Lines};
-  Lines.reserve(Raw.size());
+  Lines.reserve(Prepared.size());
   int32_t MaxWidth = 0;
-  for (auto Line : Raw) {
-    const PreparedLine Prepared = (Format & DT_NOPREFIX)
-                                      ? PreparedLine{String(Line), -1}
-                                      : StripPrefixes(Line, Format & DT_HIDEPREFIX);
+  for (const PreparedLine& Line : Prepared) {
     int32_t Width = 0, Height = 0;
     int Baseline = 0;
     PangoLayout* Layout =
-        Font.Layouts.Acquire(Font, Prepared.Text, Prepared.UnderlineIndex, Width, Height, Baseline);
+        Font.Layouts.Acquire(Font, Line.Text, Line.UnderlineIndex, Width, Height, Baseline);
     MaxWidth = std::max(MaxWidth, Width);
     Lines.push_back({Layout, Width, Baseline});
   }

@@ -28,27 +28,35 @@ TMessageForm::TMessageForm(TComponent* AOwner, const String& Text) : TForm(AOwne
     if (C == u'&') Shown.push_back(u'&');
   }
   FLabel->SetCaption(Shown);
+  FLabel->SetWordWrap(true);
+  FLabel->SetEllipsisPosition(epEndEllipsis);
+
+  // The box stays well inside the screen whatever the text: at most half the screen wide and
+  // three quarters high. Longer lines wrap; lines beyond the height are cut, the last one shown
+  // ending with an ellipsis. A text that fits keeps its own size.
+  const int32_t Chrome = kMargin + kMargin + kButtonHeight + kMargin / 2 + 4;
+  const int32_t MaxTextWidth = std::max(kMinimumWidth, Screen->Width() / 2) - 2 * kMargin;
   TBitmap Measure;
   Measure.SetSize(1, 1);
   Measure.Canvas()->Font()->Assign(Font());
-  TRect TextArea{0, 0, 0, 0};
-  DrawTextW(Measure.Canvas()->Handle(), Shown.c_str(), -1, TextArea, DT_CALCRECT | DT_EXPANDTABS);
+  const int32_t LineHeight = std::max(1, Measure.Canvas()->TextHeight(u"Yy"));
+  const int32_t MaxTextHeight =
+      std::max(LineHeight, (Screen->Height() * 3 / 4 - Chrome) / LineHeight * LineHeight);
+  TRect TextArea{0, 0, MaxTextWidth, 0};
+  DrawTextW(Measure.Canvas()->Handle(), Shown.c_str(), -1, TextArea,
+            DT_CALCRECT | DT_EXPANDTABS | DT_WORDBREAK);
+  const int32_t TextHeight = std::min(TextArea.Height(), MaxTextHeight);
   const int32_t ClientW =
       std::max({TextArea.Width() + 2 * kMargin, kButtonWidth + 2 * kMargin, kMinimumWidth});
-  FLabel->SetBounds(kMargin, kMargin, TextArea.Width(), TextArea.Height());
+  FLabel->SetBounds(kMargin, kMargin, TextArea.Width(), TextHeight);
 
   FButton = new TButton(this);
   FButton->SetParent(this);
   FButton->SetCaption(u"OK");
-  const int32_t ButtonTop = kMargin + TextArea.Height() + kMargin;
+  const int32_t ButtonTop = kMargin + TextHeight + kMargin;
   FButton->SetBounds((ClientW - kButtonWidth) / 2, ButtonTop, kButtonWidth, kButtonHeight);
   FButton->SetOnClick([this](TObject*) { SetModalResult(mrOk); });
   SetBounds(0, 0, ClientW, ButtonTop + kButtonHeight + kMargin / 2 + 4);
-}
-
-String TMessageForm::ClipboardReport() const {
-  const String Rule = u"---------------------------\r\n";
-  return Rule + Caption() + u"\r\n" + Rule + FText + u"\r\n" + Rule + u"OK   \r\n" + Rule;
 }
 
 // Enter and Escape close the box on the press. Space works the OK button as on the desktop:
@@ -60,7 +68,7 @@ void TMessageForm::KeyDown(Word& Key, TShiftState Shift) {
     case VK_SPACE: FButton->SetDown(true); break;
     case VK_ESCAPE: SetModalResult(mrCancel); break;
     case 'C':
-      if (Shift.Contains(ssCtrl)) Clipboard()->SetAsText(ClipboardReport());
+      if (Shift.Contains(ssCtrl)) Clipboard()->SetAsText(FText);
       break;
     default: break;
   }

@@ -4,8 +4,9 @@
 #include "platform/Forms.h"
 
 // A modal message box captioned with the application's title, with the text on as many lines
-// as it has and an OK button that Enter, Escape, Space and a click close. Ctrl+C copies its
-// caption and text. Returns when the box is closed.
+// as it has and an OK button that Enter, Escape, Space and a click close. A text too large for
+// the screen wraps and is cut with an ellipsis; Ctrl+C copies the whole text exactly as given.
+// Returns when the box is closed.
 void ShowMessage(const String& Text);
 
 class TLabel;
@@ -14,9 +15,8 @@ class TButton;
 class TMessageForm : public TForm {
  public:
   TMessageForm(TComponent* AOwner, const String& Text);
+  // The text as given; Ctrl+C copies it so, line breaks included, however the box shows it.
   const String& MessageText() const { return FText; }
-  // The caption, text and button as the desktop's message boxes copy them with Ctrl+C.
-  String ClipboardReport() const;
 
  protected:
   void KeyDown(Word& Key, TShiftState Shift) override;

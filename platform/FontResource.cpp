@@ -11,9 +11,12 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig keeps its configuration and the patterns it matched for the life of the process,
-// behind pointers that LeakSanitizer cannot follow: they are not leaks of this program.
+// behind pointers that LeakSanitizer cannot follow: they are not leaks of this program. Nor are
+// the buffers libdbus allocates when SDL_Init connects to the bus: libdbus keeps them until
+// dbus_shutdown, which SDL leaves alone because other users of the library may share them.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
+  return "leak:libfontconfig.so\n"
+         "leak:libdbus-1.so\n";
 }
 #endif
 

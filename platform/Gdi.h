@@ -25,7 +25,11 @@ inline constexpr int OPAQUE = 2;
 // context's font, text colour and background mode; clips to Rect unless DT_NOCLIP. A single
 // '&' underlines the next character and "&&" draws one '&', unless DT_NOPREFIX. With
 // DT_CALCRECT nothing is drawn: Rect's right and bottom edges are set to the text's extent.
-// Returns the height of the text drawn.
+// DT_WORDBREAK (without DT_SINGLELINE, with a Rect of positive width) breaks a line that is
+// wider than Rect between words, and inside a word that is wider than Rect by itself; with
+// DT_END_ELLIPSIS too, the lines that would run past Rect's bottom are left out and the last
+// line drawn ends with an ellipsis (DT_CALCRECT still measures every line). Returns the height
+// of the text drawn.
 int32_t DrawTextW(HDC DC, const Char* Text, int32_t Length, TRect& Rect, UINT Format);
 
 TColor SetTextColor(HDC DC, TColor Color);

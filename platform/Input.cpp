@@ -262,10 +262,14 @@ void WindowFocus(HWND Window, bool Gained) {
   });
 }
 
+// A form behind a modal one ignores the desktop's close request, except the main form: closing
+// it ends the program, whatever boxes are open (their loops end with the application's).
 void WindowClose(HWND Window) {
   QueueInput([=] {
-    if (TWinControl* Control = ControlOf(Window);
-        Control != nullptr && Targets().AcceptsInput(Window))
+    TWinControl* Control = ControlOf(Window);
+    if (Control == nullptr) return;
+    const TCustomForm* Main = Application->MainForm();
+    if (Targets().AcceptsInput(Window) || (Main != nullptr && Control == Main))
       Control->Perform(WM_CLOSE, 0, 0);
   });
 }

@@ -18,6 +18,18 @@ void TLabel::SetTransparent(bool Value) {
   Invalidate();
 }
 
+void TLabel::SetWordWrap(bool Value) {
+  if (FWordWrap == Value) return;
+  FWordWrap = Value;
+  Invalidate();
+}
+
+void TLabel::SetEllipsisPosition(TEllipsisPosition Value) {
+  if (FEllipsisPosition == Value) return;
+  FEllipsisPosition = Value;
+  Invalidate();
+}
+
 void TLabel::Dispatch(TMessage& Message) {
   if (Message.Msg == CM_TEXTCHANGED) Invalidate();
   TGraphicControl::Dispatch(Message);
@@ -32,6 +44,8 @@ void TLabel::Paint() {
   }
   C->Brush()->SetStyle(bsClear);
   UINT Format = DT_LEFT | DT_EXPANDTABS;
+  if (FWordWrap) Format |= DT_WORDBREAK;
+  if (FEllipsisPosition == epEndEllipsis) Format |= DT_END_ELLIPSIS;
   TCustomForm* Form = GetParentForm(this, true);
   if (Form != nullptr && Form->UIState().Contains(uisHideAccel)) Format |= DT_HIDEPREFIX;
   if (!Enabled()) {

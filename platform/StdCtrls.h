@@ -3,12 +3,23 @@
 
 #include "platform/Controls.h"
 
+// Where a label shortens a text that does not fit it.
+enum TEllipsisPosition { epNone, epEndEllipsis };
+
 // Static text; a single '&' underlines the next character, "&&" shows one '&'.
 class TLabel : public TGraphicControl {
  public:
   explicit TLabel(TComponent* AOwner);
   bool Transparent() const { return FTransparent; }
   void SetTransparent(bool Value);
+  // Lines wider than the label break between words, or between characters in a word wider
+  // than the label.
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool Value);
+  // epEndEllipsis: a line too wide for the label, or with WordWrap the last line that fits its
+  // height when more follow, ends with an ellipsis.
+  TEllipsisPosition EllipsisPosition() const { return FEllipsisPosition; }
+  void SetEllipsisPosition(TEllipsisPosition Value);
   void Dispatch(TMessage& Message) override;
 
  protected:
@@ -16,6 +27,8 @@ class TLabel : public TGraphicControl {
 
  private:
   bool FTransparent = false;
+  bool FWordWrap = false;
+  TEllipsisPosition FEllipsisPosition = epNone;
 };
 
 // A themed push button that clicks on a left release inside it.

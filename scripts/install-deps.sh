@@ -15,6 +15,8 @@ packages=(
   libgtest-dev libgmock-dev
   libbenchmark-dev
   xvfb xdotool xclip imagemagick x11-utils
+  x11-xserver-utils # xmodmap: the e2e script binds the keys it types before typing
+  libxfixes-dev # the e2e helper that reads the pointer shape (also pulled in by libsdl2-dev)
 )
 
 missing=()

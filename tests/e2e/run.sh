@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # End-to-end tests: the real demo program in a real X server (Xvfb, no window manager), driven
-# and inspected from outside with xdotool, xwininfo, xprop and ImageMagick, as a user's desktop
-# would see it. Prints one PASS or FAIL line per check and exits non-zero if any check failed.
+# and inspected from outside with xdotool, xclip, xwininfo, xprop and ImageMagick, as a user's
+# desktop would see it: typing, clicks, the clipboard, pixels, window properties and the pointer
+# shape. Prints one PASS or FAIL line per check (SKIP where the X server cannot show a thing) and
+# exits non-zero if any check failed.
 #
 # usage: tests/e2e/run.sh <build-dir>
 #
 # The build directory must hold demo/Project1 and the helpers of tests/e2e (GlyphCheck,
-# FocusThief, SendClose). Waits poll generously (up to 30 s) so that a loaded machine does not
-# fail a check; nothing here measures speed.
+# FocusThief, SendClose, CursorShape). Waits poll generously (up to 30 s) so that a loaded
+# machine does not fail a check; nothing here measures speed.
 set -euo pipefail
 
 if [ $# -ne 1 ] || [ ! -d "$1" ]; then
@@ -19,18 +21,22 @@ demo=$build/demo/Project1
 glyph_check=$build/tests/e2e/GlyphCheck
 focus_thief=$build/tests/e2e/FocusThief
 send_close=$build/tests/e2e/SendClose
-for program in "$demo" "$glyph_check" "$focus_thief" "$send_close"; do
+cursor_shape=$build/tests/e2e/CursorShape
+for program in "$demo" "$glyph_check" "$focus_thief" "$send_close" "$cursor_shape"; do
   if [ ! -x "$program" ]; then
     echo "e2e: $program is missing; build the project first" >&2
     exit 2
   fi
 done
-for tool in Xvfb xdotool xwininfo xprop import convert; do
+for tool in Xvfb xdotool xclip xmodmap xwininfo xprop import convert compare cmp od; do
   if ! command -v "$tool" >/dev/null; then
     echo "e2e: $tool is not installed (scripts/install-deps.sh installs it)" >&2
     exit 2
   fi
 done
+
+# xdotool reads the typed text in the locale's encoding; the characters are UTF-8 here.
+export LC_ALL=C.UTF-8
 
 readonly title="Tessaly Demo"
 readonly client_width=228 client_height=128
@@ -55,6 +61,8 @@ pass() {
   echo "PASS: $1"
   passed=$((passed + 1))
 }
+# A check that this X server cannot make; counted neither way.
+skip() { echo "SKIP: $1${2:+ ($2)}"; }
 fail() {
   echo "FAIL: $1${2:+ ($2)}"
   failed=$((failed + 1))
@@ -89,6 +97,19 @@ fi
 export DISPLAY=:$(head -n 1 "$work/display")
 echo "e2e: Xvfb on $DISPLAY"
 read -r screen_width screen_height < <(xdotool getdisplaygeometry)
+
+# xdotool types a character that no key makes by binding it to a spare key for that one press
+# and unbinding it after; a program that looks the key up later than that (a slow sanitizer
+# build, say) sees another character or none. So the characters typed here get keys of their
+# own before any program starts.
+bind_keys() {
+  local char spare
+  for char in "$@"; do
+    spare=$(xmodmap -pke | awk 'NF == 3 && !found { print $2; found = 1 }')  # "keycode N ="
+    xmodmap -e "keycode $spare = $(printf 'U%04X' "'$char")"
+  done
+}
+bind_keys 密 李 雷 𠮷
 
 # Starts a program in the background with its output in $work/<name>.out and .err; sets
 # last_pid.
@@ -279,31 +300,340 @@ else
   fail "a click on the demo's empty area gives it the keyboard focus" "the demo had the focus already"
 fi
 
-# ---- closing the window ends the program cleanly
+# ---- the login controls, at their places in the form (client coordinates)
+readonly name_box=131x21+74+11 password_box=131x21+74+42
+click() { xdotool mousemove --window "$demo_window" "$1" "$2" click 1; }
+click_name_box() { click 140 21; }
+click_password_box() { click 140 52; }
+click_ok() { click 61 92; }      # "确定"
+click_cancel() { click 165 92; }  # "取消"
+rest_pointer() { xdotool mousemove --window "$demo_window" 215 120; }  # on no control
+
+# Message boxes are captioned with the application's title, the program's name.
+box_title=$(basename "$demo")
+box_window=
+box_open() {
+  box_window=$(xdotool search --onlyvisible --name "^$box_title\$" 2>/dev/null | head -n 1)
+  [ -n "$box_window" ]
+}
+box_closed() { [ -z "$(xdotool search --onlyvisible --name "^$box_title\$" 2>/dev/null)" ]; }
+
+# ---- the desktop clipboard, read and written by xclip as any other program would
+clipboard_holds() {
+  xclip -selection clipboard -o -t UTF8_STRING >"$work/clipboard" 2>/dev/null &&
+    cmp -s "$work/clipboard" "$1"
+}
+# Puts text on the clipboard: xclip serves it until another program takes the clipboard.
+set_clipboard() {
+  printf '%s' "$1" >"$work/clipboard.set"
+  xclip -selection clipboard -quiet -i "$work/clipboard.set" >/dev/null 2>&1 &
+  started+=("$!")
+  wait_for clipboard_holds "$work/clipboard.set"
+}
+# The clipboard's first bytes, readable in a failure message.
+clipboard_shown() { head -c 120 "$work/clipboard" 2>/dev/null | od -An -c | tr -s ' \n' ' '; }
+
+# Opens the message box with $2 (click_ok or click_cancel), copies it with Ctrl+C, expects
+# exactly "用户：$3\r\n密码：$4" on the clipboard, and closes it with Enter.
+check_message_box() {
+  local what=$1 open_box=$2 name=$3 password=$4
+  printf '用户：%s\r\n密码：%s' "$name" "$password" >"$work/expected"
+  # Something else on the clipboard first, so that only the box's copy can pass the check.
+  set_clipboard "not the message" || true
+  "$open_box"
+  if ! wait_for box_open; then
+    fail "$what opens the message box \"$box_title\"" "no such window"
+    return
+  fi
+  pass "$what opens the message box \"$box_title\""
+  xdotool key ctrl+c
+  if wait_for clipboard_holds "$work/expected"; then
+    pass "Ctrl+C in the box puts exactly its text, CR LF included, on the clipboard ($what)"
+  else
+    fail "Ctrl+C in the box puts exactly its text, CR LF included, on the clipboard ($what)" \
+      "clipboard: $(clipboard_shown)"
+  fi
+  xdotool key Return
+  if wait_for box_closed; then
+    pass "Enter closes the message box ($what)"
+  else
+    fail "Enter closes the message box ($what)" "still open"
+  fi
+}
+
+# A name with Latin, Chinese and an ideograph beyond the Basic Multilingual Plane, typed as
+# Unicode text through the keyboard.
+name="Li Lei 李雷𠮷"
+password=secret42
+click_name_box
+xdotool type --delay 50 "$name"
+xdotool key Tab
+xdotool type "$password"
+check_message_box "a click on \"确定\" after typing \"$name\", Tab, \"$password\"" click_ok "$name" "$password"
+check_message_box "a click on \"取消\"" click_cancel "$name" "$password"
+
+# ---- copy from the user-name box: Shift+Home selects the name, Ctrl+C copies it
+printf '%s' "$name" >"$work/expected"
+set_clipboard "not the name" || true
+click 200 21  # after the name's end: the caret goes to the end
+xdotool key shift+Home ctrl+c
+if wait_for clipboard_holds "$work/expected"; then
+  pass "the name selected with Shift+Home and copied with Ctrl+C is on the desktop clipboard"
+else
+  fail "the name selected with Shift+Home and copied with Ctrl+C is on the desktop clipboard" \
+    "clipboard: $(clipboard_shown)"
+fi
+
+# ---- paste into the user-name box: Ctrl+V replaces the selected name with xclip's text
+pasted="Pasted 粘贴 name"
+if set_clipboard "$pasted"; then
+  xdotool key ctrl+v
+  check_message_box "\"确定\" after Ctrl+V of \"$pasted\" from xclip" click_ok "$pasted" "$password"
+else
+  fail "xclip puts text on the clipboard" "clipboard: $(clipboard_shown)"
+fi
+
+# ---- the password box copies and cuts nothing: the clipboard keeps xclip's text, the box
+# its password. The message box opens only after the keys were handled, so its opening says
+# when to look.
+if set_clipboard "kept"; then
+  printf 'kept' >"$work/kept"
+  click_password_box
+  xdotool key End shift+Home ctrl+c ctrl+x
+  click_ok
+  if wait_for box_open; then
+    if clipboard_holds "$work/kept"; then
+      pass "Ctrl+C and Ctrl+X in the password box leave the clipboard as it was"
+    else
+      fail "Ctrl+C and Ctrl+X in the password box leave the clipboard as it was" \
+        "clipboard: $(clipboard_shown)"
+    fi
+    printf '用户：%s\r\n密码：%s' "$pasted" "$password" >"$work/expected"
+    xdotool key ctrl+c
+    if wait_for clipboard_holds "$work/expected"; then
+      pass "Ctrl+X in the password box leaves the password in it"
+    else
+      fail "Ctrl+X in the password box leaves the password in it" "clipboard: $(clipboard_shown)"
+    fi
+    xdotool key Return
+    wait_for box_closed || fail "Enter closes the message box (password copy)" "still open"
+  else
+    fail "Ctrl+C and Ctrl+X in the password box leave the clipboard as it was" "no message box"
+  fi
+else
+  fail "xclip puts text on the clipboard" "clipboard: $(clipboard_shown)"
+fi
+
+# ---- the password box shows no glyph of the password: with eight asterisks typed into the
+# user-name box and neither box focused (Tab twice moves on to the first button), the password
+# box holding "secret42" is the same picture, pixel for pixel, as the user-name box: eight
+# asterisks and nothing else. The boxes have the same size and font, so any trace of a letter,
+# of the length or of a caret would differ.
+shot=$work/shot.png
+crop() { convert "$shot" -crop "$1" +repage "$2" 2>/dev/null; }
+same_picture() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = "0" ]; }
+asterisks_only() {
+  import -window "$demo_window" "$shot" 2>/dev/null || return 1
+  crop "$name_box" "$work/name.png" && crop "$password_box" "$work/password.png" &&
+    same_picture "$work/name.png" "$work/password.png"
+}
+click 200 21
+xdotool key End shift+Home
+xdotool type "********"
+xdotool key Tab Tab
+rest_pointer
+if wait_for asterisks_only; then
+  screenshot=$work/name.png
+  if is_dark "$(darkest 121x13+5+4)"; then
+    pass "the password box shows eight asterisks and no glyph of \"$password\""
+  else
+    fail "the password box shows eight asterisks and no glyph of \"$password\"" "both boxes are blank"
+  fi
+else
+  fail "the password box shows eight asterisks and no glyph of \"$password\"" \
+    "it differs from the user-name box holding \"********\" in $(compare -metric AE "$work/name.png" "$work/password.png" null: 2>&1) pixels"
+fi
+cp "$work/name.png" "$work/name-unfocused.png" 2>/dev/null || true
+
+# ---- the caret blinks: pictures 450 ms or more apart differ only inside one caret strip (3
+# pixels wide, the box's height) in the user-name box; pictures in the same phase are equal.
+# Focus puts the caret on at once; the first picture is taken once it shows.
+click 200 21
+caret_shown() {
+  import -window "$demo_window" "$shot" 2>/dev/null || return 1
+  crop "$name_box" "$work/name.png" && ! same_picture "$work/name.png" "$work/name-unfocused.png"
+}
+if wait_for caret_shown; then
+  blinks=0
+  strays=()
+  strip_left=
+  strip_right=
+  cp "$shot" "$work/caret0.png"
+  for i in 1 2 3 4 5 6; do
+    sleep 0.45
+    import -window "$demo_window" "$work/caret$i.png" 2>/dev/null || continue
+    [ -s "$work/caret$((i - 1)).png" ] || continue
+    if same_picture "$work/caret$((i - 1)).png" "$work/caret$i.png"; then continue; fi
+    box=$(convert "$work/caret$((i - 1)).png" "$work/caret$i.png" -compose difference -composite \
+      -format '%@' info: 2>/dev/null) || true
+    read -r w h x y < <(echo "$box" | tr 'x+' '  ') || true
+    # Inside the user-name box (74..205 x 11..32) and no wider than the strip.
+    if [ "$w" -le 3 ] && [ "$x" -ge 74 ] && [ $((x + w)) -le 205 ] && [ "$y" -ge 11 ] &&
+      [ $((y + h)) -le 32 ]; then
+      blinks=$((blinks + 1))
+      [ -n "$strip_left" ] && [ "$strip_left" -le "$x" ] || strip_left=$x
+      [ -n "$strip_right" ] && [ "$strip_right" -ge $((x + w)) ] || strip_right=$((x + w))
+    else
+      strays+=("$box")
+    fi
+  done
+  if [ "$blinks" -gt 0 ] && [ ${#strays[@]} -eq 0 ] && [ $((strip_right - strip_left)) -le 3 ]; then
+    pass "the caret blinks: $blinks of 6 pairs of pictures 450 ms apart differ, only in the strip x $strip_left..$strip_right"
+  else
+    fail "the caret blinks, changing only its strip" \
+      "changes in the strip: $blinks (x ${strip_left:-?}..${strip_right:-?}); elsewhere: ${strays[*]:-none}"
+  fi
+else
+  fail "the caret blinks" "a click on the user-name box shows no caret"
+fi
+
+# ---- the pointer over an edit box is the I-beam, as the X server shows it (XFixes). The
+# reference is the cursor font's I-beam, through the same cursor theme as the demo's.
+status=0
+ibeam=$("$cursor_shape" font 152 2>"$work/cursor.err") || status=$?
+if [ "$status" -eq 3 ]; then
+  skip "the pointer over an edit box is the I-beam" "the X server cannot show the pointer: $(cat "$work/cursor.err")"
+elif [ "$status" -ne 0 ] || [ -z "$ibeam" ]; then
+  fail "the pointer over an edit box is the I-beam" "CursorShape failed: $(cat "$work/cursor.err")"
+else
+  shape=
+  pointer_is() { shape=$("$cursor_shape" 2>/dev/null) && [ "$shape" = "$1" ]; }
+  pointer_is_not() { shape=$("$cursor_shape" 2>/dev/null) && [ -n "$shape" ] && [ "$shape" != "$1" ]; }
+  for box in "user-name:140 21" "password:140 52"; do
+    xdotool mousemove --window "$demo_window" ${box#*:}
+    if wait_for pointer_is "$ibeam"; then
+      pass "the pointer over the ${box%%:*} box is the I-beam ($shape)"
+    else
+      fail "the pointer over the ${box%%:*} box is the I-beam ($ibeam)" "it is $shape"
+    fi
+    rest_pointer
+    if wait_for pointer_is_not "$ibeam"; then
+      pass "the pointer off the ${box%%:*} box is no longer the I-beam ($shape)"
+    else
+      fail "the pointer off the ${box%%:*} box is no longer the I-beam" "it is $shape"
+    fi
+  done
+fi
+
+# ---- a name of 10,000 characters, pasted: the message box still opens, fits the screen, shows
+# wrapped text from top to bottom, copies the whole text and closes
+long_name=$(for i in $(seq 1250); do printf 'Wang用户名字'; done)
+if set_clipboard "$long_name"; then
+  click 200 21
+  xdotool key End shift+Home ctrl+v
+  printf '用户：%s\r\n密码：%s' "$long_name" "$password" >"$work/expected"
+  click_ok
+  if wait_for box_open; then
+    pass "a pasted name of 10,000 characters still opens the message box"
+    xwininfo -id "$box_window" >"$work/geometry"
+    box_width=$(geometry_field "^ *Width$")
+    box_height=$(geometry_field "^ *Height$")
+    box_left=$(geometry_field "Absolute upper-left X")
+    box_top=$(geometry_field "Absolute upper-left Y")
+    if [ "$box_left" -ge 0 ] && [ "$box_top" -ge 0 ] &&
+      [ $((box_left + box_width)) -le "$screen_width" ] &&
+      [ $((box_top + box_height)) -le "$screen_height" ]; then
+      pass "the message box fits the screen (${box_width} x ${box_height} at ($box_left, $box_top))"
+    else
+      fail "the message box fits the screen" "${box_width} x ${box_height} at ($box_left, $box_top)"
+    fi
+    # The text runs from 16 pixels below the top to 16 above the button (23 high, 12 above the
+    # bottom): ink in its first line and in its last shows the wrapped text fills the box.
+    screenshot=$work/box.png
+    text_bottom=$((box_height - 12 - 23 - 16))
+    box_painted() {
+      import -window "$box_window" "$screenshot" 2>/dev/null &&
+        is_dark "$(darkest $((box_width - 32))x13+16+16)" &&
+        is_dark "$(darkest $((box_width - 32))x13+16+$((text_bottom - 13)))"
+    }
+    if [ "$text_bottom" -gt 200 ] && wait_for box_painted; then
+      pass "the long text wraps over the box's lines, from the first to the last above its button"
+    else
+      fail "the long text wraps over the box's lines" "text area 16..$text_bottom of a $box_height-pixel box"
+    fi
+    xdotool key ctrl+c
+    if wait_for clipboard_holds "$work/expected"; then
+      pass "Ctrl+C in the box copies the whole 10,000-character name"
+    else
+      fail "Ctrl+C in the box copies the whole 10,000-character name" \
+        "$(wc -c <"$work/clipboard") bytes: $(clipboard_shown)"
+    fi
+    xdotool key Return
+    if wait_for box_closed; then
+      pass "Enter closes the box with the long name"
+    else
+      fail "Enter closes the box with the long name" "still open"
+    fi
+  else
+    fail "a pasted name of 10,000 characters still opens the message box" "no such window"
+  fi
+else
+  fail "xclip puts a 10,000-character text on the clipboard" "clipboard: $(clipboard_shown)"
+fi
+
+# ---- closing the window ends the program cleanly, also while its message box is open
 ended() { ! kill -0 "$1" 2>/dev/null; }
 close_and_check() {
-  local name=$1 pid=$2 window=$3 status=0
+  local name=$1 pid=$2 window=$3 how=${4:-} status=0
   if [ -z "$window" ]; then return; fi
   "$send_close" "$window"
   if wait_for ended "$pid"; then
     wait "$pid" || status=$?
     if [ "$status" -eq 0 ]; then
-      pass "$name exits with status 0 when its window is closed"
+      pass "$name exits with status 0 when its window is closed$how"
     else
-      fail "$name exits with status 0 when its window is closed" "status $status: $(cat "$work/$name.err")"
+      fail "$name exits with status 0 when its window is closed$how" "status $status: $(cat "$work/$name.err")"
     fi
   else
-    fail "$name exits with status 0 when its window is closed" "still running after ${wait_seconds} s"
+    fail "$name exits with status 0 when its window is closed$how" "still running after ${wait_seconds} s"
   fi
 }
-close_and_check demo "$demo_pid" "$demo_window"
+rest_pointer
+click_ok
+if wait_for box_open; then
+  close_and_check demo "$demo_pid" "$demo_window" " while its message box is open"
+else
+  fail "the message box opens before the window is closed" "no such window"
+  close_and_check demo "$demo_pid" "$demo_window"
+fi
 close_and_check thief "$thief_pid" "$thief_window"
 
-# A missing font or any other trouble is reported on standard error.
+# A missing font or any other trouble (a sanitizer's report, say) is reported on standard
+# error.
 if [ ! -s "$work/demo.err" ]; then
   pass "the demo wrote nothing to standard error"
 else
   fail "the demo wrote nothing to standard error" "$(head -c 400 "$work/demo.err")"
+fi
+
+# ---- a second run, closed with no message box open; the first must be gone, or its window
+# would be found by the title
+if ! ended "$demo_pid"; then
+  kill "$demo_pid" 2>/dev/null || true
+  wait "$demo_pid" 2>/dev/null || true
+fi
+start demo2 "$demo"
+demo_pid=$last_pid
+demo_window=
+if wait_for find_demo && [ -n "$demo_window" ]; then
+  close_and_check demo2 "$demo_pid" "$demo_window"
+  if [ ! -s "$work/demo2.err" ]; then
+    pass "the second run wrote nothing to standard error"
+  else
+    fail "the second run wrote nothing to standard error" "$(head -c 400 "$work/demo2.err")"
+  fi
+else
+  fail "the demo's window opens a second time" "$(cat "$work/demo2.err")"
 fi
 
 summary_and_exit

@@ -204,6 +204,78 @@ TEST(DrawText, CalcRectMeasuresWithoutDrawing) {
       ASSERT_EQ(Bitmap.Canvas()->Pixel(X, Y), clWhite);
 }
 
+// Text measured with DT_CALCRECT in a rectangle Width pixels wide.
+TSize MeasureIn(const String& Text, int32_t Width, UINT Format) {
+  TBitmap Bitmap;
+  Bitmap.SetSize(1, 1);
+  TRect R{0, 0, Width, 0};
+  DrawTextW(Bitmap.Canvas()->Handle(), Text.c_str(), -1, R, Format | DT_CALCRECT);
+  return {R.Width(), R.Height()};
+}
+
+// Word breaking gives the same pixels as the text broken by hand; the width is one pixel short
+// of the whole line (or of the first piece and what follows it), so each break is forced.
+TEST(DrawText, WordBreakBreaksBetweenWordsAndInsideAWordTooWideForTheLine) {
+  struct BreakCase {
+    const char* Name;
+    String Text;
+    String FirstLine;  // the width is set so that this fits and one more character does not
+    String SameAs;     // drawn without breaking
+  };
+  const BreakCase Cases[] = {
+      {"between words", u"second first", u"second", u"second\nfirst"},
+      {"spaces at the break take no room", u"second   first", u"second", u"second\nfirst"},
+      {"inside a word", u"xxxxxxxxxx", u"xxxx", u"xxxx\nxxxx\nxx"},
+      {"between ideographs", u"用户名密码用户", u"用户名", u"用户名\n密码用\n户"},
+      {"each line of its own", u"ab ab\nab", u"ab", u"ab\nab\nab"},
+  };
+  const int32_t LineHeight = Measure(u"x").cy;
+  for (const BreakCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const int32_t Width = Measure(Case.FirstLine).cx;
+    ASSERT_LT(Width, Measure(Case.Text.substr(0, Case.FirstLine.size() + 1)).cx);
+    const TRect Box{0, 0, Width, kHeight};
+    EXPECT_EQ(Draw(Case.Text, Box, DT_WORDBREAK | DT_NOCLIP), Draw(Case.SameAs, kWhole, 0));
+    const TSize Size = MeasureIn(Case.Text, Width, DT_WORDBREAK);
+    EXPECT_EQ(Size, MeasureIn(Case.SameAs, 0, 0));
+    EXPECT_LE(Size.cx, Width);
+    EXPECT_GT(Size.cy, LineHeight);
+  }
+  // A line that fits, or a rectangle of no width, is not broken; DT_SINGLELINE never breaks.
+  EXPECT_EQ(Draw(u"second first", kWhole, DT_WORDBREAK), Draw(u"second first", kWhole, 0));
+  EXPECT_EQ(MeasureIn(u"second first", 0, DT_WORDBREAK), Measure(u"second first"));
+  EXPECT_EQ(MeasureIn(u"second first", 20, DT_WORDBREAK | DT_SINGLELINE), Measure(u"second first"));
+}
+
+// Wrapped text taller than the rectangle keeps the lines that fit and ends the last with an
+// ellipsis; measuring still counts every line.
+TEST(DrawText, WordBreakWithEndEllipsisCutsAtTheBottom) {
+  const String Text = u"one three two four";
+  const int32_t LineHeight = Measure(u"x").cy;
+  const int32_t Width = Measure(u"three\u2026").cx;  // one word a line
+  ASSERT_GT(Measure(u"one three").cx, Width);
+  ASSERT_GT(Measure(u"two four").cx, Width);
+  ASSERT_EQ(MeasureIn(Text, Width, DT_WORDBREAK).cy, 4 * LineHeight);
+  EXPECT_EQ(MeasureIn(Text, Width, DT_WORDBREAK | DT_END_ELLIPSIS).cy, 4 * LineHeight);
+  const TRect TwoLines{0, 0, Width, 2 * LineHeight + LineHeight / 2};
+  EXPECT_EQ(Draw(Text, TwoLines, DT_WORDBREAK | DT_END_ELLIPSIS),
+            Draw(u"one\nthree\u2026", kWhole, 0));
+  // Too little room for the ellipsis after the line: the line is shortened for it.
+  const Picture Cut =
+      Draw(u"xxxxxxxxxx", {0, 0, Width, LineHeight}, DT_WORDBREAK | DT_END_ELLIPSIS);
+  EXPECT_LE(InkBox(Cut).Right, Width);
+  bool Found = false;
+  for (size_t Length = 0; Length < 10 && !Found; ++Length)
+    Found = Draw(String(Length, u'x') + u"\u2026", kWhole, 0) == Cut;
+  EXPECT_TRUE(Found);
+  // Less than one line high: the first line is still shown.
+  EXPECT_EQ(Draw(Text, {0, 0, Width, LineHeight / 2}, DT_WORDBREAK | DT_END_ELLIPSIS | DT_NOCLIP),
+            Draw(u"one\u2026", kWhole, 0));
+  // Everything fits: no ellipsis.
+  EXPECT_EQ(Draw(u"one three", {0, 0, Width, kHeight}, DT_WORDBREAK | DT_END_ELLIPSIS),
+            Draw(u"one\nthree", kWhole, 0));
+}
+
 TEST(DrawText, AMissingFamilyWarnsOnceAndStillDraws) {
   const String Family = u"Tessaly Missing Family";
   TBitmap Bitmap;

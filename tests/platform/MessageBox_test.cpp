@@ -1,6 +1,7 @@
 // ShowMessage: a modal box that takes the input from the other forms until Enter, Escape,
-// Space (on its release) or a click on its button closes it, and copies itself to the clipboard on
-// Ctrl+C. The tests act inside the box's own loop through Headless::WhenIdle.
+// Space (on its release) or a click on its button closes it, and copies its text to the clipboard
+// on Ctrl+C. A text too large for the screen wraps and is cut so that the box fits the screen.
+// The tests act inside the box's own loop through Headless::WhenIdle.
 
 #include <gtest/gtest.h>
 
@@ -157,21 +158,73 @@ TEST_F(MessageBoxTest, ASpaceReleaseWhosePressWasNotTheBoxsLeavesItOpen) {
   EXPECT_EQ(FormKeyUps, 0) << "the box has the keyboard while it is open";
 }
 
-TEST_F(MessageBoxTest, CtrlCCopiesTheCaptionAndTheText) {
-  Clipboard()->SetAsText(u"before");
-  String Copied;
-  Headless::WhenIdle([] { Headless::Chord({VK_LCONTROL}, 'C'); });
-  Headless::WhenIdle([&] { Copied = Clipboard()->AsText(); });
-  Show(u"Disk full & nothing saved");
-  EXPECT_TRUE(StillOpen);  // copying does not close the box
-  EXPECT_EQ(Copied,
-            u"---------------------------\r\n"
-            u"Box Test\r\n"
-            u"---------------------------\r\n"
-            u"Disk full & nothing saved\r\n"
-            u"---------------------------\r\n"
-            u"OK   \r\n"
-            u"---------------------------\r\n");
+// Ctrl+C copies the text exactly as the program gave it, line breaks as written, not as
+// the box shows it.
+TEST_F(MessageBoxTest, CtrlCCopiesExactlyTheText) {
+  const String Cases[] = {
+      u"Disk full & nothing saved",
+      u"用户：𠮷田\r\n密码：secret",
+      u"Unix\nline\n",
+      u"用户：" + String(10000, u'W') + u"\r\n密码：",
+  };
+  for (const String& Text : Cases) {
+    SCOPED_TRACE(StringToUtf8(Text.substr(0, 40)));
+    Clipboard()->SetAsText(u"before");
+    String Copied;
+    Headless::WhenIdle([] { Headless::Chord({VK_LCONTROL}, 'C'); });
+    Headless::WhenIdle([&] { Copied = Clipboard()->AsText(); });
+    Show(Text);
+    EXPECT_TRUE(StillOpen);  // copying does not close the box
+    EXPECT_EQ(Copied, Text);
+  }
+}
+
+// A name of ten thousand characters, with or without spaces: the box stays inside the screen
+// (half its width, three quarters of its height at most), shows text from its first line to its
+// last above the button, and still closes with Enter.
+TEST_F(MessageBoxTest, AHugeTextGivesABoxThatFitsTheScreen) {
+  String Words;
+  for (int I = 0; I < 2000; ++I)
+    Words += u"word ";
+  const String Cases[] = {u"用户：" + String(10000, u'W') + u"\r\n密码：x",
+                          u"用户：" + Words + u"\r\n密码：x", u"用户：" + String(10000, u'用')};
+  for (const String& Text : Cases) {
+    SCOPED_TRACE(StringToUtf8(Text.substr(0, 8)));
+    TRect Screen1{}, BoxRect{}, LabelRect{}, ButtonRect{};
+    bool InkOnFirstLine = false, InkOnLastLine = false;
+    Headless::WhenIdle([&] {
+      TCustomForm* Box = Headless::FindForm(kTitle);
+      if (Box == nullptr) return;
+      Screen1 = {0, 0, Screen->Width(), Screen->Height()};
+      BoxRect = Bounds(Headless::WindowOrigin(Box).X, Headless::WindowOrigin(Box).Y,
+                       Box->ClientWidth(), Box->ClientHeight());
+      ButtonRect = OkButton(Box)->BoundsRect();
+      for (int32_t I = 0; I < Box->ControlCount(); ++I)
+        if (auto* Label = dynamic_cast<TLabel*>(Box->Controls(I))) LabelRect = Label->BoundsRect();
+      const int32_t LineHeight = TBitmap().Canvas()->TextHeight(u"Yy");
+      const TColor Background = Headless::Pixel(Box, 0, 0);
+      auto InkOnLine = [&](int32_t Top) {
+        for (int32_t Y = Top; Y < Top + LineHeight; ++Y)
+          for (int32_t X = LabelRect.Left; X < LabelRect.Right; ++X)
+            if (Headless::Pixel(Box, X, Y) != Background) return true;
+        return false;
+      };
+      InkOnFirstLine = InkOnLine(LabelRect.Top);
+      InkOnLastLine = InkOnLine(LabelRect.Bottom - LineHeight);
+      Headless::Tap(VK_RETURN);
+    });
+    Show(Text);
+    EXPECT_FALSE(StillOpen);
+    ASSERT_FALSE(BoxRect.IsEmpty());
+    EXPECT_LE(BoxRect.Width(), Screen1.Width() / 2);
+    EXPECT_LE(BoxRect.Height(), Screen1.Height() * 3 / 4);
+    EXPECT_EQ(IntersectRects(BoxRect, Screen1), BoxRect);
+    EXPECT_GT(LabelRect.Height(), Screen1.Height() / 2);
+    EXPECT_GT(ButtonRect.Top, LabelRect.Bottom);
+    EXPECT_LE(ButtonRect.Bottom, BoxRect.Height());
+    EXPECT_TRUE(InkOnFirstLine);
+    EXPECT_TRUE(InkOnLastLine);
+  }
 }
 
 TEST_F(MessageBoxTest, TheTextShowsOnAsManyLinesAsItHas) {

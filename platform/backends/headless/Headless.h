@@ -42,6 +42,8 @@ void Type(const String& Text);
 // The desktop moves the focus to another program's window, or back to the form.
 void Deactivate(TCustomForm* Form);
 void Activate(TCustomForm* Form);
+// The desktop asks to close the form's window (its close box, or the window manager).
+void RequestClose(TCustomForm* Form);
 
 // Delivers everything queued and paints, until nothing is left.
 void RunUntilIdle();

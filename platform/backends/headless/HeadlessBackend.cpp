@@ -196,6 +196,9 @@ void Deactivate(TCustomForm* Form) {
 void Activate(TCustomForm* Form) {
   Input::WindowFocus(Form->Handle(), true);
 }
+void RequestClose(TCustomForm* Form) {
+  Input::WindowClose(Form->Handle());
+}
 
 void RunUntilIdle() {
   System().ProcessUntilIdle();
