@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev
   libbenchmark-dev
   xvfb xdotool xclip imagemagick x11-utils
+  libxtst-dev # the benchmarks' key-to-pixels probe sends keys through XTest, as xdotool does
 )
 
 missing=()
