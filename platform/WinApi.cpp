@@ -12,6 +12,10 @@ bool PostMessageW(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
   return System().Post(Window, Msg, WParam, LParam);
 }
 
+bool PostMessageWithoutWaking(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  return System().PostWithoutWaking(Window, Msg, WParam, LParam);
+}
+
 LRESULT SendMessageW(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
   TMessage Message{Msg, WParam, LParam, 0};
   return System().Send(Window, Message);

@@ -114,7 +114,11 @@ bool WindowSystem::PostOutsideLimit(HWND Window, UINT Msg, WPARAM WParam, LPARAM
   return Enqueue(Window, {Msg, WParam, LParam, 0}, false);
 }
 
-bool WindowSystem::Enqueue(HWND Window, const TMessage& Message, bool Counted) {
+bool WindowSystem::PostWithoutWaking(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  return Enqueue(Window, {Msg, WParam, LParam, 0}, true, false);
+}
+
+bool WindowSystem::Enqueue(HWND Window, const TMessage& Message, bool Counted, bool WakeLoop) {
   {
     std::lock_guard Guard(FLock);
     if (FWindows.count(Window) == 0 || (Counted && FPostedCount >= kPostedLimit)) return false;
@@ -122,10 +126,11 @@ bool WindowSystem::Enqueue(HWND Window, const TMessage& Message, bool Counted) {
     Item.Window = Window;
     Item.Message = Message;
     Item.Counted = Counted;
+    Item.WithoutWaking = !WakeLoop;
     FQueue.push_back(std::move(Item));
     if (Counted) ++FPostedCount;
   }
-  WakeIfSleeping();
+  if (WakeLoop) WakeIfSleeping();
   return true;
 }
 
@@ -168,15 +173,23 @@ void WindowSystem::Wake() {
   }
 }
 
+bool WindowSystem::InRunOfMessagesWithoutWaking() {
+  if (!FDeliveredWithoutWaking) return false;
+  std::lock_guard Guard(FLock);
+  return !FQueue.empty() && FQueue.front().WithoutWaking;
+}
+
 bool WindowSystem::DeliverOne() {
   QueuedItem Item;
   {
     std::lock_guard Guard(FLock);
+    FDeliveredWithoutWaking = false;
     if (FQueue.empty()) return false;
     Item = std::move(FQueue.front());
     FQueue.pop_front();
     if (Item.Counted) --FPostedCount;
   }
+  FDeliveredWithoutWaking = Item.WithoutWaking;
   if (Item.Input) {
     try {
       Item.Input();

@@ -50,11 +50,17 @@ class WindowSystem {
   // notifications, which a queue filled by the program's posts must not hold back. A sender
   // keeps at most one such message waiting, so the queue stays bounded.
   bool PostOutsideLimit(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam);
+  // Any thread. Like Post, but a loop sleeping in Wait is not woken for the message.
+  bool PostWithoutWaking(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam);
   // Queues input translated from the window system, in order with posted messages.
   void QueueInput(std::function<void()> Input);
   size_t PendingCount();
   // Delivers the oldest queued item; false when the queue is empty.
   bool DeliverOne();
+  // Main thread. True when the item last delivered and the oldest one queued were both posted
+  // without waking: a run of such messages, all queued before anything that the backend could
+  // add now, so a loop delivers the next one without pumping the backend first.
+  bool InRunOfMessagesWithoutWaking();
   // Sends a message to a window's procedure at once.
   LRESULT Send(HWND Window, TMessage& Message);
   // Pumps the backend, delivers everything, paints; repeats until nothing is left.
@@ -66,6 +72,8 @@ class WindowSystem {
   }
   // Blocks until the backend or a post has something, or the timeout passes (-1: none).
   void Wait(int TimeoutMs);
+  // True while a loop sleeps (or is about to sleep) in Wait. Any thread.
+  bool Sleeping() const { return FSleeping.load(); }
 
   void Invalidate(HWND Window, const TRect* Rect);
   // Paints every window with an invalid region and presents the painted rectangles.
@@ -94,9 +102,10 @@ class WindowSystem {
     HWND Window = 0;
     TMessage Message;
     std::function<void()> Input;
-    bool Counted = false;  // one of the posted messages that the limit counts
+    bool Counted = false;        // one of the posted messages that the limit counts
+    bool WithoutWaking = false;  // posted by PostWithoutWaking
   };
-  bool Enqueue(HWND Window, const TMessage& Message, bool Counted);
+  bool Enqueue(HWND Window, const TMessage& Message, bool Counted, bool WakeLoop = true);
   void Wake();
   // A post wakes the loop only when it sleeps (or is about to): one system call saved a post.
   void WakeIfSleeping();
@@ -118,6 +127,7 @@ class WindowSystem {
   std::atomic<bool> FSleepsOnFutex{false};  // how the current or last Wait sleeps
   std::atomic<bool> FSleeping{false};       // the main thread waits in Wait
   std::atomic<bool> FWakeRequested{false};  // WakeUp was called since the last Wait
+  bool FDeliveredWithoutWaking = false;     // main thread: the item last delivered was posted so
   HWND FFocus = 0;
   std::vector<HWND> FModal;
   TControl* FHover = nullptr;
