@@ -101,8 +101,10 @@ for program in "$build/demo/Project1" "$build/bench/FloorDemo" "$first_frame_pro
   fi
 done
 
-# ---- A private X server on a display nobody uses: Xvfb picks one and writes its number. -br
-# gives a black root window, so nothing on screen resembles a dialog by chance.
+# ---- A private X server on a display nobody uses: no lock file, no socket file and no socket
+# in the abstract namespace (which a server whose files are gone may still hold: a client would
+# reach that server). -br gives a black root window, so nothing on screen resembles a dialog by
+# chance.
 work=$(mktemp -d)
 xvfb_pid=
 probe_pid=
@@ -114,19 +116,23 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+display_number=91
+while [ -e "/tmp/.X$display_number-lock" ] || [ -e "/tmp/.X11-unix/X$display_number" ] ||
+  grep -q "@/tmp/.X11-unix/X$display_number\$" /proc/net/unix; do
+  display_number=$((display_number + 1))
+done
+export DISPLAY=:$display_number
+Xvfb "$DISPLAY" -screen 0 1280x1024x24 -br -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 200); do
-  [ -s "$work/display" ] && break
+  xdpyinfo >/dev/null 2>&1 && break
   if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    echo "login_peers.sh: Xvfb did not start:" >&2
+    echo "login_peers.sh: Xvfb did not start on $DISPLAY:" >&2
     cat "$work/xvfb.log" >&2
     exit 1
   fi
   sleep 0.05
 done
-DISPLAY=:$(tr -d '\n' <"$work/display")
-export DISPLAY
 echo "login_peers.sh: Xvfb on $DISPLAY" >&2
 
 # Each toolkit on X11 and nothing else: SDL's X11 video, GTK's X11 backend, GTK's built-in
