@@ -1,10 +1,13 @@
 // Measures, from outside a program, how long it takes from exec to its first frame on screen.
 //
-//   FirstFrameProbe [--title T] [--timeout-ms N] -- COMMAND [ARGS...]
+//   FirstFrameProbe [--title T] [--background RRGGBB|any] [--timeout-ms N] -- COMMAND [ARGS...]
 //
 // Starts COMMAND, then watches the X server until a window titled T (default "Tessaly Demo")
-// shows the demo's picture: the form's background colour in its corners and dark label text
-// where the labels are. Then it prints one line "first_frame_us <microseconds> pid <pid>",
+// shows the demo's whole picture: the form's background colour (default F0F0F0; with "any",
+// one colour in all four corners, for a toolkit with a face colour of its own) in its corners,
+// dark label text where the labels are, and a dark caption on the second button, which the
+// demo and the peers of bench/peers/ all paint last. Then it prints one line
+// "first_frame_us <microseconds> pid <pid>",
 // keeps running until COMMAND exits and returns COMMAND's exit status, so that a script can
 // read COMMAND's /proc entries while it runs and stop it by its pid.
 //
@@ -25,13 +28,16 @@
 
 namespace {
 
-// What the demo's first frame looks like: the clBtnFace background, and the two labels (black
-// text from (24,16) and (24,48), 11-pixel font) inside this rectangle.
-constexpr unsigned long kBackground = 0xF0F0F0;
-constexpr int kTextLeft = 24;
-constexpr int kTextTop = 16;
-constexpr int kTextRight = 110;
-constexpr int kTextBottom = 66;
+// What the demo's first frame looks like: the clBtnFace background, the two labels (black
+// text from (24,16) and (24,48), 11-pixel font) inside the first rectangle, and the caption of
+// the second button (at (128,80), 75 x 25) inside the second.
+constexpr unsigned long kDefaultBackground = 0xF0F0F0;
+constexpr long kAnyBackground = -1;
+struct Area {
+  int left, top, right, bottom;
+};
+constexpr Area kLabelText{24, 16, 110, 66};
+constexpr Area kButtonCaption{130, 83, 200, 102};
 constexpr int kDarkChannel = 0x60;  // a channel at or below this is part of a glyph's stroke
 
 constexpr long kPollIntervalNs = 1'000'000;
@@ -85,31 +91,39 @@ unsigned long ToRgb(const XImage* image, unsigned long pixel) {
          channel(image->blue_mask);
 }
 
-bool ShowsFirstFrame(Display* display, Window window) {
+bool HasDarkPixel(XImage* image, const Area& area) {
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) {
+      const unsigned long rgb = ToRgb(image, XGetPixel(image, x, y));
+      if (((rgb >> 16) & 0xFF) <= kDarkChannel && ((rgb >> 8) & 0xFF) <= kDarkChannel &&
+          (rgb & 0xFF) <= kDarkChannel)
+        return true;
+    }
+  }
+  return false;
+}
+
+bool ShowsFirstFrame(Display* display, Window window, long background) {
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display, window, &attributes) == 0) return false;
   if (attributes.map_state != IsViewable) return false;
-  if (attributes.width < kTextRight || attributes.height < kTextBottom) return false;
+  if (attributes.width < kButtonCaption.right || attributes.height < kButtonCaption.bottom)
+    return false;
   XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
                             static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
   if (image == nullptr) return false;
 
   const int right = attributes.width - 1;
   const int bottom = attributes.height - 1;
-  bool shows = ToRgb(image, XGetPixel(image, 0, 0)) == kBackground &&
-               ToRgb(image, XGetPixel(image, right, 0)) == kBackground &&
-               ToRgb(image, XGetPixel(image, 0, bottom)) == kBackground &&
-               ToRgb(image, XGetPixel(image, right, bottom)) == kBackground;
-  bool has_text = false;
-  for (int y = kTextTop; shows && !has_text && y < kTextBottom; ++y) {
-    for (int x = kTextLeft; !has_text && x < kTextRight; ++x) {
-      const unsigned long rgb = ToRgb(image, XGetPixel(image, x, y));
-      has_text = ((rgb >> 16) & 0xFF) <= kDarkChannel && ((rgb >> 8) & 0xFF) <= kDarkChannel &&
-                 (rgb & 0xFF) <= kDarkChannel;
-    }
-  }
+  const unsigned long corner = ToRgb(image, XGetPixel(image, 0, 0));
+  const unsigned long expected =
+      background == kAnyBackground ? corner : static_cast<unsigned long>(background);
+  const bool shows = corner == expected && ToRgb(image, XGetPixel(image, right, 0)) == expected &&
+                     ToRgb(image, XGetPixel(image, 0, bottom)) == expected &&
+                     ToRgb(image, XGetPixel(image, right, bottom)) == expected &&
+                     HasDarkPixel(image, kLabelText) && HasDarkPixel(image, kButtonCaption);
   XDestroyImage(image);
-  return shows && has_text;
+  return shows;
 }
 
 int ExitStatusOf(pid_t child) {
@@ -122,7 +136,10 @@ int ExitStatusOf(pid_t child) {
 }
 
 int Usage(const char* program) {
-  std::fprintf(stderr, "usage: %s [--title T] [--timeout-ms N] -- COMMAND [ARGS...]\n", program);
+  std::fprintf(stderr,
+               "usage: %s [--title T] [--background RRGGBB|any] [--timeout-ms N] -- COMMAND "
+               "[ARGS...]\n",
+               program);
   return 2;
 }
 
@@ -131,6 +148,7 @@ int Usage(const char* program) {
 int main(int argc, char** argv) {
   std::string title = "Tessaly Demo";
   long timeout_ms = 10'000;
+  long background = kDefaultBackground;
   int first_command_arg = -1;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--") == 0) {
@@ -139,6 +157,10 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[i], "--title") == 0 && i + 1 < argc) {
       title = argv[++i];
+    } else if (std::strcmp(argv[i], "--background") == 0 && i + 1 < argc) {
+      ++i;
+      background =
+          std::strcmp(argv[i], "any") == 0 ? kAnyBackground : std::strtol(argv[i], nullptr, 16);
     } else if (std::strcmp(argv[i], "--timeout-ms") == 0 && i + 1 < argc) {
       timeout_ms = std::strtol(argv[++i], nullptr, 10);
     } else {
@@ -181,7 +203,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (window == 0) window = FindWindow(display, root, title);
-    if (window != 0 && ShowsFirstFrame(display, window)) {
+    if (window != 0 && ShowsFirstFrame(display, window, background)) {
       seen_ns = NowNs();
       break;
     }

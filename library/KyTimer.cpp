@@ -115,9 +115,23 @@ std::vector<TKyTimerObject*> TKyTimerMgr::Timers() const {
   return Result;
 }
 
+// A tick whose synchronised pass would fire nothing need not wake the main thread: waking it a
+// thousand times a second costs more than the tick itself. Its message is still posted, one per
+// tick and in order, and is delivered when the loop next wakes: for a tick that finds a
+// synchronised timer due (whose pass, reading the counter afresh, fires every timer due by
+// then), for input, or for any other post. Every kMaxTicksWithoutWake-th tick wakes the loop
+// anyway, so ticks never fill the queue and input never waits behind many of them.
 void TKyTimerMgr::Tick() {
-  ProcessTimers(false);
-  PostMessageW(FHwnd, WM_KYTIMERTICK, 0, 0);  // a failed post is made good by the next tick
+  constexpr uint32_t kMaxTicksWithoutWake = 100;
+  const bool MainThreadHasWork = ProcessTimers(false);
+  // A failed post is made good by the next tick.
+  if (MainThreadHasWork ||
+      FTicksWithoutWake.fetch_add(1, std::memory_order_relaxed) + 1 >= kMaxTicksWithoutWake) {
+    FTicksWithoutWake.store(0, std::memory_order_relaxed);
+    PostMessageW(FHwnd, WM_KYTIMERTICK, 0, 0);
+  } else {
+    PostMessageWithoutWaking(FHwnd, WM_KYTIMERTICK, 0, 0);
+  }
 }
 
 void TKyTimerMgr::WndProc(TMessage& Message) {
@@ -128,7 +142,7 @@ void TKyTimerMgr::WndProc(TMessage& Message) {
   }
 }
 
-void TKyTimerMgr::ProcessTimers(bool Sync) {
+bool TKyTimerMgr::ProcessTimers(bool Sync) {
   TList<TKyTimerObject*>* List = FTimerList->LockList();
   // Unlocks on every way out, the pass's own bookkeeping first.
   struct TPassGuard {
@@ -144,19 +158,23 @@ void TKyTimerMgr::ProcessTimers(bool Sync) {
 
   const Cardinal Now = timeGetTime();
   const int32_t Count = List->Count();
+  bool MainThreadHasWork = false;
   for (int32_t I = 0; I < Count; ++I) {
     // Unchecked: entries are only appended during a pass (deletions wait for its end), so
     // every index below the count taken at the start stays valid. begin() is read afresh
     // because an append may move the storage.
     TKyTimerObject* TimerObject = List->begin()[I];
     if (TimerObject->FDeletePending) continue;
+    if (!Sync && !MainThreadHasWork) MainThreadHasWork = TimerObject->IsDue(Now, true);
     if (!TimerObject->TickStep(Now, Sync)) continue;
+    if (!Sync) MainThreadHasWork = true;
     try {
       TimerObject->DoTimer();
     } catch (...) {
       if (Application != nullptr) Application->HandleException(this);
     }
   }
+  return MainThreadHasWork;
 }
 
 void TKyTimerMgr::FreePendingDeletes(TList<TKyTimerObject*>& List) {

@@ -39,7 +39,8 @@ class TKyTimerMgr : public TObject {
   // once and is freed when the pass ends. Any thread.
   void DeleteTimer(TKyTimerObject* TimerObject);
   // One multimedia tick: the unsynchronised pass on the calling thread, then one timer
-  // message to the hidden window, whatever the outcome of earlier posts.
+  // message to the hidden window, whatever the outcome of earlier posts. The message wakes
+  // the main thread's loop only when the main thread has something to do at once (see Tick).
   virtual void Tick();
 
   // The listed timer objects in pass order, without those waiting to be freed.
@@ -56,8 +57,10 @@ class TKyTimerMgr : public TObject {
   void ClearTimers();
   // One pass over the timers of one kind (Sync: the synchronised ones) with one counter
   // reading. A handler's exception goes to Application->HandleException with the manager as
-  // Sender and the pass goes on.
-  void ProcessTimers(bool Sync);
+  // Sender and the pass goes on. The unsynchronised pass returns whether the main thread's
+  // pass could fire a timer now: a synchronised timer is due, or a handler ran (which may have
+  // made one due); the synchronised pass returns false.
+  bool ProcessTimers(bool Sync);
   void WndProc(TMessage& Message);
 
  private:
@@ -73,6 +76,8 @@ class TKyTimerMgr : public TObject {
   // runs a nested message loop), and whether one of them deferred a deletion. List lock held.
   int FPassDepth = 0;
   bool FHasPendingDeletes = false;
+  // Ticks posted without waking the main thread since the last one that woke it.
+  std::atomic<uint32_t> FTicksWithoutWake{0};
 };
 
 // The one manager of the process: null before first use and again after the unit's

@@ -83,6 +83,11 @@ std::shared_ptr<const TNotifyEvent> TKyTimerObject::Handler() const {
   return FOnTimer;
 }
 
+bool TKyTimerObject::HasHandler() const {
+  THandlerGuard Guard(FOnTimerLock);
+  return FOnTimer != nullptr;
+}
+
 TNotifyEvent TKyTimerObject::OnTimer() const {
   const auto Current = Handler();
   return Current ? *Current : TNotifyEvent();

@@ -76,6 +76,14 @@ class TKyTimerObject : public TObject {
     return BeginFiring(Now);
   }
 
+  // Whether the tick step at Now, in a pass of the given kind, would fire the timer; changes
+  // nothing. Reads no clock and allocates nothing.
+  bool IsDue(Cardinal Now, bool Sync) const {
+    if (!Enabled() || SyncEvent() != Sync) return false;
+    const Cardinal Period = Interval();
+    return Period != 0 && Now - LastTickCount() >= Period && HasHandler();
+  }
+
   // The fire step: counts the firing, calls the handler, then disables the timer when
   // RepeatCount is reached. An exception from the handler passes out before the limit test.
   virtual void DoTimer();
@@ -103,4 +111,5 @@ class TKyTimerObject : public TObject {
   std::atomic<bool> FSyncEvent{true};
 
   std::shared_ptr<const TNotifyEvent> Handler() const;
+  bool HasHandler() const;
 };

@@ -91,9 +91,12 @@ void TApplication::ProcessMessages() {
   System().ProcessUntilIdle();
 }
 
+// Messages posted without waking (the timer service's idle ticks) may have piled up while the
+// loop slept; they go out one per call as every message does, but without a pump of the
+// backend before each: they were all queued before anything the backend could add now.
 void TApplication::HandleMessage() {
   Backend* Current = System().CurrentBackend();
-  Current->PumpEvents();
+  if (!System().Queue().InRunOfMessagesWithoutWaking()) Current->PumpEvents();
   if (System().Queue().DeliverOne()) return;
   System().PaintAll();
   if (FTerminated || System().Queue().PendingCount() != 0) return;

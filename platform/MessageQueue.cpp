@@ -24,16 +24,20 @@ MessageQueue::~MessageQueue() {
 }
 
 bool MessageQueue::Post(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
-  return Enqueue(Window, {Msg, WParam, LParam, 0}, true);
+  return Enqueue(Window, {Msg, WParam, LParam, 0}, true, TWake::Loop);
 }
 
 bool MessageQueue::PostOutsideLimit(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
-  return Enqueue(Window, {Msg, WParam, LParam, 0}, false);
+  return Enqueue(Window, {Msg, WParam, LParam, 0}, false, TWake::Loop);
+}
+
+bool MessageQueue::PostWithoutWaking(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  return Enqueue(Window, {Msg, WParam, LParam, 0}, true, TWake::None);
 }
 
 // A window destroyed between the look at the table and the push is no harm: delivery finds it
 // gone and drops the message, as it does for every message posted before a window went away.
-bool MessageQueue::Enqueue(HWND Window, const TMessage& Message, bool Counted) {
+bool MessageQueue::Enqueue(HWND Window, const TMessage& Message, bool Counted, TWake Wake) {
   if (!FWindows.Exists(Window)) return false;
   {
     std::lock_guard Guard(FLock);
@@ -42,10 +46,11 @@ bool MessageQueue::Enqueue(HWND Window, const TMessage& Message, bool Counted) {
     Item.Window = Window;
     Item.Message = Message;
     Item.Counted = Counted;
+    Item.WithoutWaking = Wake == TWake::None;
     FQueue.push_back(std::move(Item));
     if (Counted) ++FPostedCount;
   }
-  WakeIfSleeping();
+  if (Wake == TWake::Loop) WakeIfSleeping();
   return true;
 }
 
@@ -88,15 +93,23 @@ void MessageQueue::Wake() {
   }
 }
 
+bool MessageQueue::InRunOfMessagesWithoutWaking() {
+  if (!FDeliveredWithoutWaking) return false;
+  std::lock_guard Guard(FLock);
+  return !FQueue.empty() && FQueue.front().WithoutWaking;
+}
+
 bool MessageQueue::DeliverOne() {
   QueuedItem Item;
   {
     std::lock_guard Guard(FLock);
+    FDeliveredWithoutWaking = false;
     if (FQueue.empty()) return false;
     Item = std::move(FQueue.front());
     FQueue.pop_front();
     if (Item.Counted) --FPostedCount;
   }
+  FDeliveredWithoutWaking = Item.WithoutWaking;
   if (Item.Input) {
     try {
       Item.Input();

@@ -1,11 +1,16 @@
 #include "platform/MultimediaTimerSystem.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <condition_variable>
+#include <climits>
 #include <thread>
 #include <vector>
 
@@ -19,6 +24,28 @@ using TClock = std::chrono::steady_clock;
 // from now instead of firing every missed period in a burst.
 constexpr auto MaxCatchUp = std::chrono::seconds(1);
 
+// Sleeps until Deadline unless Word is no longer 0 or a wake-up on Word comes first; true when
+// the deadline was reached. One system call, with no lock to take again afterwards: a
+// condition variable's wait costs a second system call per tick, because the mutex it takes
+// back is marked as contended and its next unlock wakes the kernel.
+bool SleepUntil(std::atomic<uint32_t>& Word, TClock::time_point Deadline) {
+  static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+  const auto Since = Deadline.time_since_epoch();
+  const auto Seconds = std::chrono::duration_cast<std::chrono::seconds>(Since);
+  const timespec Absolute{static_cast<time_t>(Seconds.count()),
+                          static_cast<long>((Since - Seconds).count())};
+  // FUTEX_WAIT_BITSET takes an absolute time on CLOCK_MONOTONIC, steady_clock's clock.
+  const long Result =
+      syscall(SYS_futex, reinterpret_cast<uint32_t*>(&Word), FUTEX_WAIT_BITSET | FUTEX_PRIVATE_FLAG,
+              0u, &Absolute, nullptr, FUTEX_BITSET_MATCH_ANY);
+  return Result != 0 && errno == ETIMEDOUT;
+}
+
+void WakeSleeper(std::atomic<uint32_t>& Word) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&Word), FUTEX_WAKE | FUTEX_PRIVATE_FLAG, INT_MAX,
+          nullptr, nullptr, 0);
+}
+
 }  // namespace
 
 struct TSystemMultimediaTimer::TEvent {
@@ -29,10 +56,8 @@ struct TSystemMultimediaTimer::TEvent {
   DWORD_PTR User = 0;
   bool Periodic = false;
 
-  std::mutex Lock;  // guards Stopping and Finished
-  std::condition_variable Wake;
-  bool Stopping = false;
-  bool Finished = false;  // a one-shot event has fired and its thread is ending
+  std::atomic<uint32_t> Stopping{0};  // 1 once stopped; the word the thread sleeps on
+  std::atomic<bool> Finished{false};  // a one-shot event has fired and its thread is ending
   std::thread Thread;
 };
 
@@ -132,16 +157,15 @@ void TSystemMultimediaTimer::Run(const std::shared_ptr<TEvent>& Event) {
   pthread_setname_np(pthread_self(), "mmtimer");
 
   TClock::time_point Deadline = Event->Start + Event->Period;
-  std::unique_lock Guard(Event->Lock);
   for (;;) {
-    while (!Event->Stopping && TClock::now() < Deadline)
-      Event->Wake.wait_until(Guard, Deadline);
-    if (Event->Stopping) return;
-    Guard.unlock();
+    // A signal or a spurious wake-up sleeps again to the same deadline.
+    while (!SleepUntil(Event->Stopping, Deadline)) {
+      if (Event->Stopping.load()) return;
+    }
+    if (Event->Stopping.load()) return;
     Event->Proc(Event->Id, 0, Event->User, 0, 0);
-    Guard.lock();
     if (!Event->Periodic) {
-      Event->Finished = true;
+      Event->Finished.store(true);
       return;
     }
     // The next deadline follows from the last one, not from the time of the call, so the
@@ -153,11 +177,8 @@ void TSystemMultimediaTimer::Run(const std::shared_ptr<TEvent>& Event) {
 }
 
 void TSystemMultimediaTimer::Stop(const std::shared_ptr<TEvent>& Event) {
-  {
-    std::lock_guard Guard(Event->Lock);
-    Event->Stopping = true;
-  }
-  Event->Wake.notify_one();
+  Event->Stopping.store(1);
+  WakeSleeper(Event->Stopping);
   // From the event's own callback the thread cannot wait for itself: the callback in
   // progress is the last, and the thread ends on its own when it returns.
   if (Event->Thread.get_id() == std::this_thread::get_id()) {
@@ -170,12 +191,7 @@ void TSystemMultimediaTimer::Stop(const std::shared_ptr<TEvent>& Event) {
 void TSystemMultimediaTimer::ReapFinishedLocked() {
   std::vector<std::shared_ptr<TEvent>> Finished;
   for (auto It = FEvents.begin(); It != FEvents.end();) {
-    bool Done;
-    {
-      std::lock_guard Guard(It->second->Lock);
-      Done = It->second->Finished;
-    }
-    if (Done) {
+    if (It->second->Finished.load()) {
       Finished.push_back(std::move(It->second));
       It = FEvents.erase(It);
     } else {

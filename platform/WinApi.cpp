@@ -13,6 +13,10 @@ bool PostMessageW(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
   return System().Queue().Post(Window, Msg, WParam, LParam);
 }
 
+bool PostMessageWithoutWaking(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  return System().Queue().PostWithoutWaking(Window, Msg, WParam, LParam);
+}
+
 LRESULT SendMessageW(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
   TMessage Message{Msg, WParam, LParam, 0};
   return System().Windows().Send(Window, Message);

@@ -8,6 +8,11 @@
 // and keeps FIFO order. Returns false, and changes nothing, when the window does not exist or
 // the queue already holds 10,000 posted messages.
 bool PostMessageW(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam);
+// Queues a message as PostMessageW does, in the same order and under the same limit, but does
+// not wake a message loop that waits: the loop delivers it when it next wakes for anything
+// else (input, a post, its time-out). For a message that has nothing to do yet and is posted
+// too often for every post to be worth a thread's wake-up, such as the timer service's tick.
+bool PostMessageWithoutWaking(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam);
 // Delivers a message synchronously to the window's procedure and returns its Result; 0 when
 // the window does not exist. Main thread only.
 LRESULT SendMessageW(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam);

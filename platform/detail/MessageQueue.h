@@ -27,12 +27,18 @@ class MessageQueue {
   // notifications, which a queue filled by the program's posts must not hold back. A sender
   // keeps at most one such message waiting, so the queue stays bounded.
   bool PostOutsideLimit(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam);
+  // Any thread. Like Post, but a loop sleeping in Wait is not woken for the message.
+  bool PostWithoutWaking(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam);
   // Queues input translated from the window system, in order with posted messages.
   void QueueInput(std::function<void()> Input);
   size_t PendingCount();
   // Delivers the oldest queued item; false when the queue is empty. What its handler throws
   // is reported (see HandlerErrors.h).
   bool DeliverOne();
+  // Main thread. True when the item last delivered and the oldest one queued were both posted
+  // without waking: a run of such messages, all queued before anything that the backend could
+  // add now, so a loop delivers the next one without pumping the backend first.
+  bool InRunOfMessagesWithoutWaking();
 
   // Wakes a loop that sleeps in Wait. Any thread.
   void WakeUp() {
@@ -41,15 +47,19 @@ class MessageQueue {
   }
   // Blocks until the backend or a post has something, or the timeout passes (-1: none).
   void Wait(Backend& Events, int TimeoutMs);
+  // True while a loop sleeps (or is about to sleep) in Wait. Any thread.
+  bool Sleeping() const { return FSleeping.load(); }
 
  private:
   struct QueuedItem {
     HWND Window = 0;
     TMessage Message;
     std::function<void()> Input;
-    bool Counted = false;  // one of the posted messages that the limit counts
+    bool Counted = false;        // one of the posted messages that the limit counts
+    bool WithoutWaking = false;  // posted by PostWithoutWaking
   };
-  bool Enqueue(HWND Window, const TMessage& Message, bool Counted);
+  enum class TWake : uint8_t { Loop, None };
+  bool Enqueue(HWND Window, const TMessage& Message, bool Counted, TWake Wake);
   void Wake();
   // A post wakes the loop only when it sleeps (or is about to): one system call saved a post.
   void WakeIfSleeping();
@@ -67,4 +77,5 @@ class MessageQueue {
   std::atomic<bool> FSleepsOnFutex{false};  // how the current or last Wait sleeps
   std::atomic<bool> FSleeping{false};       // the main thread waits in Wait
   std::atomic<bool> FWakeRequested{false};  // WakeUp was called since the last Wait
+  bool FDeliveredWithoutWaking = false;     // main thread: the item last delivered was posted so
 };

@@ -11,6 +11,7 @@
 #include "platform/WinApi.h"
 #include "platform/backends/headless/Headless.h"
 #include "platform/testing/MultimediaTimerFake.h"
+#include "support/SleepingLoop.h"
 
 namespace {
 
@@ -134,6 +135,38 @@ TEST_F(KyTimerTest, EveryTickPostsOneMessageEvenWithNoTimers) {
   Fake.SetTime(Fake.GetTime() + 1);
   Headless::RunUntilIdle();
   EXPECT_EQ(Log.size(), 5u);
+}
+
+// A tick after which the main thread's pass would fire nothing leaves the sleeping loop asleep;
+// its message waits in the queue. One after which it could fire a timer wakes the loop: a
+// synchronised timer is due, or an unsynchronised one fired (its handler may have made one
+// due). So does every hundredth tick, so that idle ticks never fill the queue.
+TEST_F(KyTimerTest, OnlyATickWithWorkForTheMainThreadWakesItsSleepingLoop) {
+  const auto OneTick = [this] { Tick(); };
+  TKyTimer* Later = NewTimer(1000, true, Logger("later"));
+  EXPECT_TRUE(sleeping_loop::LeavesAsleep(OneTick));
+
+  TKyTimer* Due = NewTimer(1, true, Logger("due"));
+  EXPECT_TRUE(sleeping_loop::Wakes(OneTick));
+  Due->SetEnabled(false);
+  EXPECT_TRUE(sleeping_loop::LeavesAsleep(OneTick));
+  Due->SetOnTimer(nullptr);
+  Due->SetEnabled(true);
+  EXPECT_TRUE(sleeping_loop::LeavesAsleep(OneTick));  // due, but without a handler
+
+  TKyTimer* Unsynchronised = NewTimer(1, false, [](TObject*) {});
+  EXPECT_TRUE(sleeping_loop::Wakes(OneTick));
+  Unsynchronised->SetEnabled(false);
+
+  // Counted from a tick that woke the loop, made before it sleeps.
+  const auto AfterAWakingTick = [&] {
+    Unsynchronised->SetEnabled(true);
+    Tick();
+    Unsynchronised->SetEnabled(false);
+  };
+  EXPECT_TRUE(sleeping_loop::LeavesAsleep([this] { Fake.Advance(99); }, AfterAWakingTick));
+  EXPECT_TRUE(sleeping_loop::Wakes([this] { Fake.Advance(100); }, AfterAWakingTick));
+  EXPECT_EQ(Later->TimerObject()->ExecCount(), 0u);
 }
 
 TEST_F(KyTimerTest, RaisingHandlerIsReportedAndThePassGoesOn) {

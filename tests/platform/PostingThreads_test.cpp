@@ -10,6 +10,7 @@
 
 #include "platform/WinApi.h"
 #include "support/FormFixture.h"
+#include "support/SleepingLoop.h"
 
 namespace {
 
@@ -74,6 +75,38 @@ TEST(PostingThreads, IdenticalPostsAreNotMerged) {
     ASSERT_TRUE(PostMessageW(Target.Window(), kNumbered, 7, 7));
   Headless::RunUntilIdle();
   EXPECT_EQ(Target.Received().size(), 3u);
+}
+
+TEST(PostingThreads, PostsWithoutWakingKeepTheOrderAndTheLimitOfAllPosts) {
+  Headless::RunUntilIdle();
+  Receiver Target;
+  for (int I = 0; I < 6; ++I) {
+    const bool Posted = I % 2 == 0 ? PostMessageWithoutWaking(Target.Window(), kNumbered, 0, I)
+                                   : PostMessageW(Target.Window(), kNumbered, 0, I);
+    ASSERT_TRUE(Posted);
+  }
+  Headless::RunUntilIdle();
+  ASSERT_EQ(Target.Received().size(), 6u);
+  for (int I = 0; I < 6; ++I)
+    EXPECT_EQ(Target.Received()[I].second, I);
+
+  int Accepted = 0;
+  while (Accepted < 10000 && PostMessageWithoutWaking(Target.Window(), kNumbered, 1, 0))
+    ++Accepted;
+  EXPECT_EQ(Accepted, 10000);
+  EXPECT_FALSE(PostMessageWithoutWaking(Target.Window(), kNumbered, 1, 0));
+  EXPECT_FALSE(PostMessageW(Target.Window(), kNumbered, 1, 0));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Target.Received().size(), 10006u);
+}
+
+TEST(PostingThreads, APostWithoutWakingLeavesASleepingLoopAsleepAndAPlainOneWakesIt) {
+  Receiver Target;
+  EXPECT_TRUE(sleeping_loop::LeavesAsleep(
+      [&] { PostMessageWithoutWaking(Target.Window(), kNumbered, 0, 0); }));
+  EXPECT_TRUE(sleeping_loop::Wakes([&] { PostMessageW(Target.Window(), kNumbered, 0, 0); }));
+  Headless::RunUntilIdle();
+  EXPECT_FALSE(Target.Received().empty());  // the sleeping loop delivered it when it woke
 }
 
 TEST(PostingThreads, AFullQueueRefusesPostsUntilItDrains) {

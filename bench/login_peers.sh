@@ -1,0 +1,298 @@
+#!/usr/bin/env bash
+# The demo's login dialog against the same dialog painted by the floor (bench/floor/FloorDemo:
+# SDL2 + Cairo + Pango alone) and written with two peer toolkits, FLTK 1.3 and GTK 3
+# (bench/peers/fltk_login.cpp, gtk_login.cpp), all in one private Xvfb server and one run, the
+# programs interleaved (their order turning from run to run) so that all see the same machine
+# load. Prints one markdown table of figures and one of the ratios the demo is held to:
+#   - first frame: the time from exec to the whole dialog on screen (labels and the second
+#     button's caption drawn), watched from outside by FirstFrameProbe; median of --runs starts.
+#     Target: demo / floor ≤ 1.15, and below GTK's.
+#   - peak resident memory: VmHWM of /proc/PID/status as soon as the first frame is seen;
+#     median of the same starts. Target: demo / floor ≤ 1.15, and below GTK's.
+#   - key to pixels: the time from a key sent through XTEST (as xdotool sends it) to a change in
+#     the user-name box's pixels, read back over the X connection every 0.1 ms by LoginProbe
+#     (its header says what counts as a change); --keys characters per start, pooled over all
+#     starts; median and 95th percentile. Target: demo / floor ≤ 1.1 for both.
+#   - idle CPU: user + system CPU time of the whole process (all threads) over --idle-seconds
+#     with the focus in the user-name box and nothing happening, scaled to 10 s; median of
+#     --idle-runs starts. The demo's timer service ticks at 1 kHz while any timer exists (the
+#     edit's caret timer always does), so the demo is held to the floor with a bare 1 ms tick
+#     thread beside it (FloorDemo --tick-thread): target demo / (floor + tick) ≤ 1.2. The peers
+#     tick at no fixed rate: FLTK 1.3's caret does not blink, GTK's blinks and stops blinking
+#     after 10 s without a key; the table shows what the 1 kHz tick costs against them.
+#
+# Every program is started once per figure set: FirstFrameProbe starts it and reports its first
+# frame, the script reads its memory, then LoginProbe clicks into the user-name box and types
+# (or, in the idle starts, waits), and the program is ended with SIGTERM.
+#
+# The peers are installed (Debian packages, only those that are missing) and built (g++ and
+# pkg-config, into build/peers) by this script alone: they are never dependencies of the
+# library, its tests or CI. The demo, the floor and both probes come from the project's release
+# build; build them first:
+#   cmake --preset release
+#   cmake --build --preset release --target Project1 FloorDemo FirstFrameProbe LoginProbe
+#
+# usage: bench/login_peers.sh [--build DIR] [--runs N] [--keys N] [--idle-runs N]
+#                             [--idle-seconds S] [--build-peers-only]
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$repo/build/release
+peers_dir=$repo/build/peers
+runs=10
+keys=20
+idle_runs=3
+idle_seconds=10
+build_only=
+
+while [ $# -gt 0 ]; do
+  case $1 in
+    --build) build=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --keys) keys=$2; shift 2 ;;
+    --idle-runs) idle_runs=$2; shift 2 ;;
+    --idle-seconds) idle_seconds=$2; shift 2 ;;
+    --build-peers-only) build_only=1; shift ;;
+    *) sed -n '35,36p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+  esac
+done
+
+# ---- The peers' packages, only those that are missing.
+packages=(g++ pkg-config libfltk1.3-dev libgtk-3-dev xvfb)
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "login_peers.sh: installing ${missing[*]}" >&2
+  as_root=()
+  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${as_root[@]}" apt-get update -qq
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# ---- The peers, rebuilt when their source is newer than the program.
+mkdir -p "$peers_dir"
+flags=(-std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror)
+build_peer() {  # name, then the compiler and linker flags of its toolkit
+  local name=$1 source=$repo/bench/peers/$1.cpp program=$peers_dir/$1
+  shift
+  if [ ! -x "$program" ] || [ "$source" -nt "$program" ]; then
+    echo "login_peers.sh: building $program" >&2
+    g++ "${flags[@]}" "$source" -o "$program" "$@"
+  fi
+}
+# shellcheck disable=SC2046  # the toolkits' flags are words
+build_peer fltk_login $(fltk-config --cxxflags) $(fltk-config --ldflags)
+# shellcheck disable=SC2046
+build_peer gtk_login $(pkg-config --cflags --libs gtk+-3.0 fontconfig)
+[ -z "$build_only" ] || exit 0
+
+first_frame_probe=$build/bench/FirstFrameProbe
+login_probe=$build/bench/LoginProbe
+for program in "$build/demo/Project1" "$build/bench/FloorDemo" "$first_frame_probe" "$login_probe"; do
+  if [ ! -x "$program" ]; then
+    echo "login_peers.sh: no program at $program; build it first:" >&2
+    sed -n '32,33p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+    exit 1
+  fi
+done
+
+# ---- A private X server on a display nobody uses: no lock file, no socket file and no socket
+# in the abstract namespace (which a server whose files are gone may still hold: a client would
+# reach that server). -br gives a black root window, so nothing on screen resembles a dialog by
+# chance.
+work=$(mktemp -d)
+xvfb_pid=
+probe_pid=
+program_pid=
+cleanup() {
+  if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
+  if [ -n "$probe_pid" ]; then wait "$probe_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+display_number=91
+while [ -e "/tmp/.X$display_number-lock" ] || [ -e "/tmp/.X11-unix/X$display_number" ] ||
+  grep -q "@/tmp/.X11-unix/X$display_number\$" /proc/net/unix; do
+  display_number=$((display_number + 1))
+done
+export DISPLAY=:$display_number
+Xvfb "$DISPLAY" -screen 0 1280x1024x24 -br -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 200); do
+  xdpyinfo >/dev/null 2>&1 && break
+  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "login_peers.sh: Xvfb did not start on $DISPLAY:" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+  fi
+  sleep 0.05
+done
+echo "login_peers.sh: Xvfb on $DISPLAY" >&2
+
+# Each toolkit on X11 and nothing else: SDL's X11 video, GTK's X11 backend, GTK's built-in
+# input method (an input-method daemon would add its own round trips) and no accessibility bus.
+export SDL_VIDEODRIVER=x11 GDK_BACKEND=x11 GTK_IM_MODULE=gtk-im-context-simple NO_AT_BRIDGE=1
+
+# name: command, window title, background for FirstFrameProbe
+declare -A command=(
+  [demo]="$build/demo/Project1"
+  [floor]="$build/bench/FloorDemo"
+  [floor_tick]="$build/bench/FloorDemo --tick-thread"
+  [fltk]="$peers_dir/fltk_login"
+  [gtk]="$peers_dir/gtk_login"
+)
+declare -A title=(
+  [demo]="Tessaly Demo" [floor]="Tessaly Demo" [floor_tick]="Tessaly Demo"
+  [fltk]="Tessaly Demo FLTK" [gtk]="Tessaly Demo GTK"
+)
+declare -A background=([demo]=F0F0F0 [floor]=F0F0F0 [floor_tick]=F0F0F0 [fltk]=any [gtk]=any)
+declare -A label=(
+  [demo]="demo" [floor]="floor" [floor_tick]="floor + bare 1 ms tick thread"
+  [fltk]="FLTK 1.3" [gtk]="GTK 3"
+)
+start_names=(demo floor fltk gtk)
+idle_names=(demo floor floor_tick fltk gtk)
+for name in "${idle_names[@]}"; do
+  : >"$work/$name.frame" ; : >"$work/$name.hwm" ; : >"$work/$name.keys" ; : >"$work/$name.idle"
+  : >"$work/$name.missed"
+done
+
+# Starts a program under FirstFrameProbe and waits for its first frame. Sets probe_pid,
+# program_pid and first_frame_us; returns non-zero (with nothing left running) if no frame came.
+launch() {  # name
+  local out=$work/probe.out
+  : >"$out"
+  # shellcheck disable=SC2086  # the command is words
+  "$first_frame_probe" --title "${title[$1]}" --background "${background[$1]}" --timeout-ms 30000 \
+    -- ${command[$1]} >"$out" 2>>"$work/$1.err" &
+  probe_pid=$!
+  while ! grep -q '^first_frame_us' "$out"; do
+    if ! kill -0 "$probe_pid" 2>/dev/null; then
+      wait "$probe_pid" 2>/dev/null || true
+      probe_pid=
+      tail -n 1 "$work/$1.err" >&2
+      return 1
+    fi
+    sleep 0.005
+  done
+  read -r _ first_frame_us _ program_pid <"$out"
+}
+
+# Ends a program started by launch.
+finish() {
+  kill "$program_pid" 2>/dev/null || true
+  wait "$probe_pid" 2>/dev/null || true
+  program_pid= probe_pid=
+}
+
+# The order of the programs turns by one each run.
+rotated() {  # offset, names...
+  local offset=$1
+  shift
+  local names=("$@") i
+  for i in $(seq 0 $((${#names[@]} - 1))); do
+    echo "${names[$(((i + offset) % ${#names[@]}))]}"
+  done
+}
+
+for run in $(seq "$runs"); do
+  for name in $(rotated "$run" "${start_names[@]}"); do
+    if ! launch "$name"; then
+      echo "login_peers.sh: $name: run $run showed no first frame" >&2
+      continue
+    fi
+    awk '/^VmHWM:/ { print $2 }' "/proc/$program_pid/status" >>"$work/$name.hwm"
+    echo "$first_frame_us" >>"$work/$name.frame"
+    if output=$("$login_probe" --title "${title[$name]}" --pid "$program_pid" keys "$keys" 2>>"$work/$name.err"); then :; else
+      echo "login_peers.sh: $name: the key probe failed in run $run: $(tail -n 1 "$work/$name.err")" >&2
+    fi
+    printf '%s\n' "$output" | awk '/^key_us / { print $2 }' >>"$work/$name.keys"
+    printf '%s\n' "$output" | awk '/^missed / { print $2 }' >>"$work/$name.missed"
+    finish
+  done
+  echo "login_peers.sh: start-up and key run $run of $runs done" >&2
+done
+
+for run in $(seq "$idle_runs"); do
+  for name in $(rotated "$run" "${idle_names[@]}"); do
+    launch "$name" || continue
+    if output=$("$login_probe" --title "${title[$name]}" --pid "$program_pid" idle "$idle_seconds" 2>>"$work/$name.err"); then
+      printf '%s\n' "$output" | awk -v s="$idle_seconds" '/^idle_cpu_s / { printf "%.5f\n", $2 * 10 / s }' >>"$work/$name.idle"
+    else
+      echo "login_peers.sh: $name: the idle probe failed: $(tail -n 1 "$work/$name.err")" >&2
+    fi
+    finish
+  done
+  echo "login_peers.sh: idle run $run of $idle_runs done" >&2
+done
+
+# ---- The tables.
+quantile() {  # q in 0..1: the nearest-rank quantile of the numbers on standard input
+  sort -g | awk -v q="$1" '{ v[NR] = $1 } END {
+    if (NR == 0) { print "n/a"; exit }
+    if (q == 0.5) { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2; exit }
+    r = int(q * NR + 0.999999); if (r < 1) r = 1; if (r > NR) r = NR; print v[r] }'
+}
+scaled() {  # divisor, decimals: the value on standard input divided, or n/a
+  awk -v d="$1" -v p="$2" '{ if ($1 == "n/a") print "n/a"; else printf "%.*f\n", p, $1 / d }'
+}
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN {
+    if (a == "n/a" || b == "n/a" || b + 0 == 0) print "n/a"; else printf "%.2f\n", a / b }'
+}
+verdict() {  # ratio, target, "le" or "lt"
+  awk -v r="$1" -v t="$2" -v op="$3" 'BEGIN {
+    if (r == "n/a") { print "n/a"; exit }
+    met = op == "lt" ? r + 0 < t + 0 : r + 0 <= t + 0
+    print met ? "met" : "missed" }'
+}
+
+declare -A frame hwm median p95 idle count missed
+for name in "${idle_names[@]}"; do
+  frame[$name]=$(quantile 0.5 <"$work/$name.frame" | scaled 1000 1)
+  hwm[$name]=$(quantile 0.5 <"$work/$name.hwm" | scaled 1024 1)
+  median[$name]=$(quantile 0.5 <"$work/$name.keys" | scaled 1000 2)
+  p95[$name]=$(quantile 0.95 <"$work/$name.keys" | scaled 1000 2)
+  idle[$name]=$(quantile 0.5 <"$work/$name.idle" | scaled 1 4)
+  count[$name]=$(wc -l <"$work/$name.keys")
+  missed[$name]=$(awk '{ s += $1 } END { print s + 0 }' "$work/$name.missed")
+done
+for name in floor_tick; do frame[$name]=—; hwm[$name]=—; median[$name]=—; p95[$name]=—; done
+
+echo
+echo "Load: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min) on $(nproc) cores."
+echo
+echo "| program | first frame (ms) | peak RSS (MiB) | key → pixels median (ms) | key → pixels p95 (ms) | idle CPU (s per 10 s) |"
+echo "| --- | ---: | ---: | ---: | ---: | ---: |"
+for name in demo floor floor_tick fltk gtk; do
+  echo "| ${label[$name]} | ${frame[$name]} | ${hwm[$name]} | ${median[$name]} | ${p95[$name]} | ${idle[$name]} |"
+done
+echo
+echo "First frame and memory: median of $runs starts each. Keys: ${count[demo]} (demo), ${count[floor]} (floor)," \
+  "${count[fltk]} (FLTK), ${count[gtk]} (GTK) typed characters over those starts;" \
+  "keys without a change within 1 s: demo ${missed[demo]}, floor ${missed[floor]}, FLTK ${missed[fltk]}, GTK ${missed[gtk]}." \
+  "Idle: median of $idle_runs starts of $idle_seconds s each, scaled to 10 s."
+echo
+echo "| ratio | value | target | |"
+echo "| --- | ---: | ---: | --- |"
+row() {  # text, ratio, target text, target, op
+  echo "| $1 | $2 | $3 | $(verdict "$2" "$4" "$5") |"
+}
+r=$(ratio "${frame[demo]}" "${frame[floor]}"); row "first frame, demo / floor" "$r" "≤ 1.15" 1.15 le
+r=$(ratio "${frame[demo]}" "${frame[gtk]}"); row "first frame, demo / GTK" "$r" "< 1" 1 lt
+r=$(ratio "${hwm[demo]}" "${hwm[floor]}"); row "peak RSS, demo / floor" "$r" "≤ 1.15" 1.15 le
+r=$(ratio "${hwm[demo]}" "${hwm[gtk]}"); row "peak RSS, demo / GTK" "$r" "< 1" 1 lt
+r=$(ratio "${median[demo]}" "${median[floor]}"); row "key → pixels median, demo / floor" "$r" "≤ 1.1" 1.1 le
+r=$(ratio "${p95[demo]}" "${p95[floor]}"); row "key → pixels p95, demo / floor" "$r" "≤ 1.1" 1.1 le
+r=$(ratio "${idle[demo]}" "${idle[floor_tick]}"); row "idle CPU, demo / (floor + 1 ms tick)" "$r" "≤ 1.2" 1.2 le
+echo "| first frame, demo / FLTK | $(ratio "${frame[demo]}" "${frame[fltk]}") | — | |"
+echo "| peak RSS, demo / FLTK | $(ratio "${hwm[demo]}" "${hwm[fltk]}") | — | |"
+echo "| key → pixels median, demo / FLTK; demo / GTK | $(ratio "${median[demo]}" "${median[fltk]}"); $(ratio "${median[demo]}" "${median[gtk]}") | — | |"
+echo "| key → pixels p95, demo / FLTK; demo / GTK | $(ratio "${p95[demo]}" "${p95[fltk]}"); $(ratio "${p95[demo]}" "${p95[gtk]}") | — | |"
+echo "| idle CPU, demo − FLTK; demo − GTK (s per 10 s) | $(awk -v a="${idle[demo]}" -v b="${idle[fltk]}" 'BEGIN { printf "%.4f", a - b }'); $(awk -v a="${idle[demo]}" -v b="${idle[gtk]}" 'BEGIN { printf "%.4f", a - b }') | — | |"
