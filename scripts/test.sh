@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: the release build's tests, the
+# release build installed and built on as another program would (scripts/test-install.sh), the
 # end-to-end tests against the real demo in a real X server, all tests again under
 # AddressSanitizer + UndefinedBehaviorSanitizer, and all tests again under ThreadSanitizer.
 set -euo pipefail
@@ -12,6 +13,9 @@ step "release: build and test"
 cmake --preset release >/dev/null
 cmake --build --preset release
 ctest --preset release
+
+step "install: the example and the guide's examples on the installed package"
+bash scripts/test-install.sh build/release
 
 step "end-to-end tests (Xvfb)"
 bash tests/e2e/run.sh build/release
