@@ -63,31 +63,34 @@ cmake -S docs/examples -B "$guide" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$guide" >>"$guide.log" || { cat "$guide.log"; fail "build the guide's examples"; }
 ctest --test-dir "$guide" --output-on-failure
 
-# A machine without SDL2's development files: pkg-config sees every module of this one except
-# sdl2. Both ways of finding Tessaly must stop at configure time and name sdl2.
-hidden=$work/pkg-config-without-sdl2
+# A machine without one dependency's development files: pkg-config sees every module of this
+# one except that. Static libraries need all of them, SDL2 among them; shared ones keep SDL2 and
+# gdk-pixbuf to themselves, so there Cairo is the one left out. Both ways of finding Tessaly
+# must stop at configure time and name the missing module.
+if [ -n "$(find "$prefix" -name libtessaly.a)" ]; then missing=sdl2; else missing=cairo; fi
+hidden=$work/pkg-config-without-$missing
 mkdir "$hidden"
 IFS=: read -r -a pc_dirs <<<"$(pkg-config --variable pc_path pkg-config)"
 for dir in "${pc_dirs[@]}"; do
   [ -d "$dir" ] || continue
   for pc in "$dir"/*.pc; do
-    [ -e "$pc" ] && [ "$(basename "$pc")" != sdl2.pc ] && [ ! -e "$hidden/$(basename "$pc")" ] &&
+    [ -e "$pc" ] && [ "$(basename "$pc")" != "$missing.pc" ] && [ ! -e "$hidden/$(basename "$pc")" ] &&
       ln -s "$pc" "$hidden/"
   done
 done
-[ ! -e "$hidden/sdl2.pc" ] && PKG_CONFIG_LIBDIR=$hidden pkg-config --exists cairo ||
-  fail "could not hide sdl2 from pkg-config"
-expect_missing_sdl2() {
+[ ! -e "$hidden/$missing.pc" ] && PKG_CONFIG_LIBDIR=$hidden pkg-config --exists fontconfig ||
+  fail "could not hide $missing from pkg-config"
+expect_missing() {
   local name=$1 dir=$work/$1
   shift
   if PKG_CONFIG_LIBDIR=$hidden cmake -S examples -B "$dir" -G Ninja \
     -DCMAKE_PREFIX_PATH="$prefix" "$@" >"$dir.log" 2>&1; then
-    fail "configuring $name without sdl2 succeeded"
+    fail "configuring $name without $missing succeeded"
   fi
-  grep -q "sdl2" "$dir.log" || { cat "$dir.log"; fail "configuring $name without sdl2 did not name it"; }
-  echo "without sdl2 ($name): configure failed, naming it: $(grep -m1 -o "[^:]*sdl2[^.]*" "$dir.log")"
+  grep -q "$missing" "$dir.log" || { cat "$dir.log"; fail "configuring $name without $missing did not name it"; }
+  echo "without $missing ($name): configure failed, saying$(grep -m1 -o "[^:]*$missing[^.]*" "$dir.log")"
 }
-expect_missing_sdl2 missing-cmake
-expect_missing_sdl2 missing-pkg-config -DSTOPWATCH_USE_PKG_CONFIG=ON
+expect_missing missing-cmake
+expect_missing missing-pkg-config -DSTOPWATCH_USE_PKG_CONFIG=ON
 
 echo "install: all checks passed"
