@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: the release build's tests, the lint
+# Installs what is missing, builds and runs every test: the release build's tests, the release
+# build installed and built on as another program would (scripts/test-install.sh), the lint
 # checks (scripts/lint.sh), the end-to-end tests against the real demo in a real X server, all
 # tests again under AddressSanitizer + UndefinedBehaviorSanitizer, and all tests again under
 # ThreadSanitizer.
@@ -13,6 +14,9 @@ step "release: build and test"
 cmake --preset release >/dev/null
 cmake --build --preset release
 ctest --preset release
+
+step "install: the example and the guide's examples on the installed package"
+bash scripts/test-install.sh build/release
 
 step "lint: clang-format and clang-tidy"
 bash scripts/lint.sh build/release

@@ -1,0 +1,61 @@
+# What `cmake --install` adds besides the libraries and their headers (installed by
+# platform/CMakeLists.txt and library/CMakeLists.txt): the CMake package, for
+# find_package(Tessaly CONFIG) and the targets Tessaly::platform, Tessaly::library and
+# Tessaly::testing (for test programs), and the pkg-config file tessaly.pc. Both find the libraries' dependencies through pkg-config, as this
+# build does.
+include(CMakePackageConfigHelpers)
+
+set_target_properties(platform PROPERTIES EXPORT_NAME platform)
+set_target_properties(library PROPERTIES EXPORT_NAME library)
+set_target_properties(platform_testing PROPERTIES EXPORT_NAME testing)
+# The installed names work inside this tree too, for projects that add it as a subdirectory.
+add_library(Tessaly::platform ALIAS platform)
+add_library(Tessaly::library ALIAS library)
+add_library(Tessaly::testing ALIAS platform_testing)
+
+# Programs compile against Cairo and Pango through the platform's headers; SDL2 and gdk-pixbuf
+# are the platform's own business, but a program linking the static libraries links them too.
+get_target_property(_tessaly_platform_type platform TYPE)
+if(_tessaly_platform_type STREQUAL "STATIC_LIBRARY")
+  set(TESSALY_STATIC ON)
+  set(TESSALY_PC_REQUIRES "cairo pangocairo fontconfig sdl2 gdk-pixbuf-2.0")
+  set(TESSALY_PC_REQUIRES_PRIVATE "")
+else()
+  set(TESSALY_STATIC OFF)
+  set(TESSALY_PC_REQUIRES "cairo pangocairo fontconfig")
+  set(TESSALY_PC_REQUIRES_PRIVATE "sdl2 gdk-pixbuf-2.0")
+endif()
+
+# ---- The CMake package
+set(TESSALY_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tessaly)
+install(EXPORT TessalyTargets NAMESPACE Tessaly:: DESTINATION ${TESSALY_INSTALL_CMAKEDIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/TessalyConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/TessalyConfig.cmake
+  INSTALL_DESTINATION ${TESSALY_INSTALL_CMAKEDIR})
+# Before 1.0 a minor release may break programs built on the one before; the soname says the same.
+if(PROJECT_VERSION_MAJOR EQUAL 0)
+  set(_tessaly_compatibility SameMinorVersion)
+else()
+  set(_tessaly_compatibility SameMajorVersion)
+endif()
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/TessalyConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY ${_tessaly_compatibility})
+install(FILES
+  ${CMAKE_CURRENT_BINARY_DIR}/TessalyConfig.cmake
+  ${CMAKE_CURRENT_BINARY_DIR}/TessalyConfigVersion.cmake
+  DESTINATION ${TESSALY_INSTALL_CMAKEDIR})
+
+# ---- The pkg-config file
+# Its paths are relative to the file itself (pkg-config's ${pcfiledir}), so the install works
+# wherever it lands, also with `cmake --install --prefix` to another folder than the one
+# configured.
+set(TESSALY_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(IS_ABSOLUTE ${CMAKE_INSTALL_LIBDIR} OR IS_ABSOLUTE ${CMAKE_INSTALL_INCLUDEDIR})
+  message(FATAL_ERROR "CMAKE_INSTALL_LIBDIR and CMAKE_INSTALL_INCLUDEDIR must be relative to the prefix")
+endif()
+file(RELATIVE_PATH TESSALY_PC_PREFIX_FROM_PCFILEDIR
+  /prefix/${TESSALY_INSTALL_PKGCONFIGDIR} /prefix)
+string(REGEX REPLACE "/$" "" TESSALY_PC_PREFIX_FROM_PCFILEDIR ${TESSALY_PC_PREFIX_FROM_PCFILEDIR})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tessaly.pc.in ${CMAKE_CURRENT_BINARY_DIR}/tessaly.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tessaly.pc DESTINATION ${TESSALY_INSTALL_PKGCONFIGDIR})

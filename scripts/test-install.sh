@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Installs a build into a temporary prefix and builds on the install as a program outside this
+# tree would: the stopwatch of examples/ with find_package and again with pkg-config, each run
+# without a display (it saves a picture of its window and exits 0); the examples of
+# docs/guide.md, compiled and the whole programs among them run; and a machine that lacks a
+# dependency, where find_package and pkg-config must fail at configure time naming it.
+# Usage: scripts/test-install.sh [build tree, configured and built; default build/release]
+# KEEP_INSTALL_TEST=1 keeps the temporary folder (the install, the builds, the pictures).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(realpath "${1:-build/release}")
+
+work=$(mktemp -d)
+trap '[ -n "${KEEP_INSTALL_TEST:-}" ] || rm -rf "$work"' EXIT
+prefix=$work/prefix
+warnings="-Wall -Wextra -Wpedantic -Werror"
+
+fail() {
+  echo "test-install: $*" >&2
+  exit 1
+}
+
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" ||
+  { cat "$work/install.log"; fail "cmake --install failed"; }
+
+# The public headers are there; nothing private is.
+for header in platform/Forms.h platform/backends/headless/Headless.h library/KySkinEngine.h \
+  library/KySkinButtons.h library/KySkinEdit.h library/KyTimer.h \
+  platform/testing/FormInspection.h platform/testing/MultimediaTimerFake.h; do
+  [ -f "$prefix/include/tessaly/$header" ] || fail "$header is not installed"
+done
+# The test-support library's timer fake is public, for programs' own tests.
+private=$(cd "$prefix" && find . -path '*/detail*' -o -path '*/backends/sdl*' \
+  -o -name 'MultimediaTimerSystem.h' -o -name '*.cpp')
+[ -z "$private" ] || fail "private files installed: $private"
+
+# Builds the stopwatch in $1 with the extra configure arguments after it, runs it offscreen and
+# checks the picture it saves: the form's size, and the green and red of its buttons' glyphs.
+check_stopwatch() {
+  local name=$1 dir=$work/$1
+  shift
+  cmake -S examples -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_CXX_FLAGS="$warnings" "$@" >"$dir.log" || { cat "$dir.log"; fail "configure $dir"; }
+  cmake --build "$dir" >>"$dir.log" || { cat "$dir.log"; fail "build $dir"; }
+  mkdir "$dir/tmp"
+  local output
+  output=$(cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR="$dir/tmp" timeout 60 ./Stopwatch 2>&1) ||
+    { echo "$output"; fail "the stopwatch ($dir) did not exit 0"; }
+  local picture=$dir/tmp/Stopwatch-window.png
+  [ -f "$picture" ] || { echo "$output"; fail "no picture at $picture"; }
+  [ "$(identify -format %wx%h "$picture")" = 260x140 ] || fail "$picture is not 260 x 140"
+  local colours
+  colours=$(convert "$picture" -format %c histogram:info:-)
+  grep -qi '#1E963C' <<<"$colours" || fail "$picture shows no green play glyph"
+  grep -qi '#BE2828' <<<"$colours" || fail "$picture shows no red stop glyph"
+  echo "stopwatch ($name): built, ran offscreen, saved $(basename "$picture")"
+}
+check_stopwatch stopwatch-cmake
+check_stopwatch stopwatch-pkg-config -DSTOPWATCH_USE_PKG_CONFIG=ON
+
+# The guide's examples.
+guide=$work/guide
+cmake -S docs/examples -B "$guide" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_PREFIX_PATH="$prefix" >"$guide.log" || { cat "$guide.log"; fail "configure the guide"; }
+cmake --build "$guide" >>"$guide.log" || { cat "$guide.log"; fail "build the guide's examples"; }
+ctest --test-dir "$guide" --output-on-failure
+
+# A machine without one dependency's development files: pkg-config sees every module of this
+# one except that. Static libraries need all of them, SDL2 among them; shared ones keep SDL2 and
+# gdk-pixbuf to themselves, so there Cairo is the one left out. Both ways of finding Tessaly
+# must stop at configure time and name the missing module.
+if [ -n "$(find "$prefix" -name libtessaly.a)" ]; then missing=sdl2; else missing=cairo; fi
+hidden=$work/pkg-config-without-$missing
+mkdir "$hidden"
+IFS=: read -r -a pc_dirs <<<"$(pkg-config --variable pc_path pkg-config)"
+for dir in "${pc_dirs[@]}"; do
+  [ -d "$dir" ] || continue
+  for pc in "$dir"/*.pc; do
+    [ -e "$pc" ] && [ "$(basename "$pc")" != "$missing.pc" ] && [ ! -e "$hidden/$(basename "$pc")" ] &&
+      ln -s "$pc" "$hidden/"
+  done
+done
+[ ! -e "$hidden/$missing.pc" ] && PKG_CONFIG_LIBDIR=$hidden pkg-config --exists fontconfig ||
+  fail "could not hide $missing from pkg-config"
+expect_missing() {
+  local name=$1 dir=$work/$1
+  shift
+  if PKG_CONFIG_LIBDIR=$hidden cmake -S examples -B "$dir" -G Ninja \
+    -DCMAKE_PREFIX_PATH="$prefix" "$@" >"$dir.log" 2>&1; then
+    fail "configuring $name without $missing succeeded"
+  fi
+  grep -q "$missing" "$dir.log" || { cat "$dir.log"; fail "configuring $name without $missing did not name it"; }
+  echo "without $missing ($name): configure failed, saying$(grep -m1 -o "[^:]*$missing[^.]*" "$dir.log")"
+}
+expect_missing missing-cmake
+expect_missing missing-pkg-config -DSTOPWATCH_USE_PKG_CONFIG=ON
+
+echo "install: all checks passed"
