@@ -195,7 +195,7 @@ void AppendWrapped(FontResource& Font, PreparedLine Line, int32_t Width,
   for (GSList* Item = pango_layout_get_lines_readonly(Layout); Item != nullptr; Item = Item->next) {
     const auto* Part = static_cast<const PangoLayoutLine*>(Item->data);
     size_t Start = UnitAt(static_cast<size_t>(Part->start_index));
-    size_t End = UnitAt(static_cast<size_t>(Part->start_index + Part->length));
+    size_t End = UnitAt(static_cast<size_t>(Part->start_index) + static_cast<size_t>(Part->length));
     if (Item->next != nullptr)
       while (End > Start && Line.Text[End - 1] == u' ')
         --End;
