@@ -1,5 +1,6 @@
 // The gallery: every face state of the button shows at once, and the edits with their text,
-// selection, scroll and mask; the pictures are saved for the docs.
+// selection, scroll and mask; and the login dialog filled in. The pictures are saved for the
+// docs (scripts/update-pictures.sh).
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "demo/GalleryForm.h"
+#include "demo/Unit1.h"
 #include "library/KyTimer.h"
 #include "platform/backends/headless/Headless.h"
 #include "platform/testing/MultimediaTimerFake.h"
@@ -102,6 +104,26 @@ TEST_F(Gallery, ShowsTheEdits) {
   for (TKyCustomEdit* Edit : Gallery.Edits)
     EXPECT_EQ(Headless::Pixel(&Gallery, Edit->Left(), Edit->Top()), clBlue);
   EXPECT_TRUE(Headless::SavePng(&Gallery, OutputPath("gallery-edits.png")));
+}
+
+// The login dialog as a user leaves it before clicking a button: a name typed (Latin and
+// Chinese), Tab to the password box, a password typed and shown masked.
+TEST_F(Gallery, ShowsTheLoginDialogFilledIn) {
+  TForm1* Login = new TForm1(nullptr);
+  Login->AfterConstruction();
+  Login->Show();
+  Headless::RunUntilIdle();
+  Headless::Click(Login, {Login->Txt->Left() + 10, Login->Txt->Top() + 10});
+  Headless::Type(u"Li Lei 李雷");
+  Headless::Tap(VK_TAB);
+  Headless::Type(u"secret42");
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Login->Txt->Text(), u"Li Lei 李雷");
+  EXPECT_EQ(Login->Pwd->Text(), u"secret42");
+  EXPECT_TRUE(Login->Pwd->Focused());
+  EXPECT_FALSE(Login->Txt->Focused());
+  EXPECT_TRUE(Headless::SavePng(Login, OutputPath("demo.png")));
+  delete Login;
 }
 
 }  // namespace
