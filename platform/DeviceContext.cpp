@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/WinApi.h"
 #include "platform/detail/FontResource.h"
 
 void SetSourceColor(cairo_t* Cr, TColor Color) {

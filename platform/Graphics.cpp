@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/Gdi.h"
-#include "platform/WinApi.h"
 #include "platform/detail/DeviceContext.h"
 #include "platform/detail/FontResource.h"
 

@@ -10,7 +10,6 @@
 #include <climits>
 #include <ctime>
 
-#include "platform/Classes.h"
 #include "platform/Controls.h"
 #include "platform/detail/Backend.h"
 #include "platform/detail/HandlerErrors.h"
