@@ -26,6 +26,8 @@
 #include <cstring>
 #include <string>
 
+#include "support/XWindows.h"
+
 namespace {
 
 // What the demo's first frame looks like: the clBtnFace background, the two labels (black
@@ -41,41 +43,6 @@ constexpr Area kButtonCaption{130, 83, 200, 102};
 constexpr int kDarkChannel = 0x60;  // a channel at or below this is part of a glyph's stroke
 
 constexpr long kPollIntervalNs = 1'000'000;
-
-long long NowNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-// The watched window may vanish or be unmapped between two requests; such errors only mean
-// "look again", so they must not end the probe the way Xlib's default handler would.
-int IgnoreXError(Display*, XErrorEvent*) {
-  return 0;
-}
-
-bool HasTitle(Display* display, Window window, const std::string& title) {
-  char* name = nullptr;
-  if (XFetchName(display, window, &name) == 0 || name == nullptr) return false;
-  const bool matches = title == name;
-  XFree(name);
-  return matches;
-}
-
-Window FindWindow(Display* display, Window parent, const std::string& title) {
-  if (HasTitle(display, parent, title)) return parent;
-  Window root = 0;
-  Window parent_of_parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (XQueryTree(display, parent, &root, &parent_of_parent, &children, &count) == 0) return 0;
-  Window found = 0;
-  for (unsigned int i = 0; i < count && found == 0; ++i) {
-    found = FindWindow(display, children[i], title);
-  }
-  if (children != nullptr) XFree(children);
-  return found;
-}
 
 unsigned long ToRgb(const XImage* image, unsigned long pixel) {
   auto channel = [pixel](unsigned long mask) -> unsigned long {

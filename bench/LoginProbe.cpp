@@ -42,6 +42,8 @@
 #include <string>
 #include <vector>
 
+#include "support/XWindows.h"
+
 namespace {
 
 // The user-name box, in window coordinates, and the part of it that is compared.
@@ -56,43 +58,10 @@ constexpr long long kPollNs = 100'000;
 constexpr long long kKeyTimeoutNs = 1'000'000'000;
 constexpr long long kSettleNs = 500'000'000;
 
-long long NowNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
 void SleepNs(long long ns) {
   const timespec pause{static_cast<time_t>(ns / 1'000'000'000),
                        static_cast<long>(ns % 1'000'000'000)};
   nanosleep(&pause, nullptr);
-}
-
-int IgnoreXError(Display*, XErrorEvent*) {
-  return 0;
-}
-
-bool HasTitle(Display* display, Window window, const std::string& title) {
-  char* name = nullptr;
-  if (XFetchName(display, window, &name) == 0 || name == nullptr) return false;
-  const bool matches = title == name;
-  XFree(name);
-  return matches;
-}
-
-Window FindWindow(Display* display, Window parent, const std::string& title) {
-  if (HasTitle(display, parent, title)) return parent;
-  Window root = 0;
-  Window parent_of_parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (XQueryTree(display, parent, &root, &parent_of_parent, &children, &count) == 0) return 0;
-  Window found = 0;
-  for (unsigned int i = 0; i < count && found == 0; ++i) {
-    found = FindWindow(display, children[i], title);
-  }
-  if (children != nullptr) XFree(children);
-  return found;
 }
 
 // The pixels of the box's inside, as packed 32-bit values row by row; empty if unreadable.

@@ -45,20 +45,7 @@ done
 
 # ---- The peers' packages, only those that are missing.
 packages=(g++ pkg-config libfltk1.3-dev libgtk-3-dev xvfb)
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "edit_peers.sh: installing ${missing[*]}" >&2
-  as_root=()
-  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${as_root[@]}" apt-get update -qq
-  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+bash "$repo/scripts/install-packages.sh" "${packages[@]}"
 
 # ---- The peers, rebuilt when a source is newer than the program.
 mkdir -p "$peers_dir"

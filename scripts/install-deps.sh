@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs to build, test and benchmark, and only those
-# that are missing. Non-interactive; uses sudo when not run as root.
+# that are missing (scripts/install-packages.sh). Non-interactive; uses sudo when not run as
+# root.
 set -euo pipefail
 
 packages=(
@@ -20,18 +21,4 @@ packages=(
   libxtst-dev # the benchmarks' key-to-pixels probe sends keys through XTest, as xdotool does
 )
 
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
-done
-
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}" >&2
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+bash "$(dirname "$0")/install-packages.sh" "${packages[@]}"
