@@ -266,6 +266,7 @@ const bool KySkinButtonStreamed = RegisterStreamedClass(
      "TKySkinControl",
      [](TComponent* AOwner) -> TComponent* { return new TKySkinButton(AOwner); },
      {
+         Published::Picture<TKySkinButton>("Glphy", &TKySkinButton::Glphy, TStorage::Always),
          Published::Enumeration<TKySkinButton>(
              "GlyLayout", &TKySkinButton::GlyLayout, &TKySkinButton::SetGlyLayout,
              {"Ky_LayLeft", "Ky_LayRight", "Ky_LayTop", "Ky_LayBottom"}, Ky_LayTop),

@@ -16,6 +16,7 @@
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
+#include "platform/Pictures.h"
 #include "platform/StdCtrls.h"
 
 namespace {
@@ -164,6 +165,50 @@ void CheckDepth(std::string_view Text) {
   }
 }
 
+constexpr std::string_view kBase64 =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string ToBase64(std::string_view Bytes) {
+  std::string Out;
+  Out.reserve((Bytes.size() + 2) / 3 * 4);
+  for (size_t I = 0; I < Bytes.size(); I += 3) {
+    const size_t Count = std::min<size_t>(3, Bytes.size() - I);
+    uint32_t Group = 0;
+    for (size_t K = 0; K < 3; ++K)
+      Group = (Group << 8) | (K < Count ? static_cast<unsigned char>(Bytes[I + K]) : 0u);
+    for (size_t K = 0; K < 4; ++K)
+      Out += K <= Count ? kBase64[(Group >> (18 - 6 * K)) & 63u] : '=';
+  }
+  return Out;
+}
+
+// Strict: only the alphabet, padded to whole groups of four; throws the problem otherwise.
+std::string FromBase64(std::string_view Text) {
+  if (Text.size() % 4 != 0) throw std::string("is not base64: its length is not a multiple of 4");
+  std::string Out;
+  Out.reserve(Text.size() / 4 * 3);
+  for (size_t I = 0; I < Text.size(); I += 4) {
+    uint32_t Group = 0;
+    size_t Padding = 0;
+    for (size_t K = 0; K < 4; ++K) {
+      const char C = Text[I + K];
+      const bool Last = I + 4 == Text.size();
+      if (C == '=' && Last && K >= 2 && (K == 3 || Text[I + 3] == '=')) {
+        ++Padding;
+        Group <<= 6;
+        continue;
+      }
+      const size_t Digit = kBase64.find(C);
+      if (Digit == std::string_view::npos || Padding > 0)
+        throw "is not base64: unexpected character at " + std::to_string(I + K);
+      Group = (Group << 6) | static_cast<uint32_t>(Digit);
+    }
+    for (size_t K = 0; K < 3 - Padding; ++K)
+      Out += static_cast<char>((Group >> (16 - 8 * K)) & 0xFFu);
+  }
+  return Out;
+}
+
 // --- Writing ---
 
 Json ValueToJson(const TPublishedProperty& P, const TPropertyValue& V) {
@@ -208,6 +253,14 @@ Json PropertiesToJson(TComponent* C, const TStreamedClass& Class) {
       case TPropertyKind::Font: {
         Json Font = FontToJson(P->ReadFont(C));
         if (Always || !Font.empty()) Out[P->Name] = std::move(Font);
+        break;
+      }
+      case TPropertyKind::Picture: {
+        const TPicture* Picture = P->ReadPicture(C);
+        if (Picture->Graphic() != nullptr && Picture->Data().empty())
+          throw Fault{Utf8(C->Name()) + "." + P->Name,
+                      "holds a graphic made in code, not the bytes of a picture file"};
+        if (Always || !Picture->Data().empty()) Out[P->Name] = ToBase64(Picture->Data());
         break;
       }
       case TPropertyKind::Component: {
@@ -400,6 +453,9 @@ class Reader {
       try {
         switch (P->Kind) {
           case TPropertyKind::Font: ReadFont(P->ReadFont(M.Component), Value, Where); break;
+          case TPropertyKind::Picture:
+            ReadPicture(P->ReadPicture(M.Component), Value, Where);
+            break;
           case TPropertyKind::Component:
             if (!Value.is_string()) throw std::string("expects the name of a component");
             FReferences[M.Component].push_back({M.Component, P, Value.get<std::string>()});
@@ -415,6 +471,20 @@ class Reader {
       } catch (const Exception& E) {
         throw Fault{Where, E.what()};
       }
+    }
+  }
+
+  void ReadPicture(TPicture* Picture, const Json& Value, const std::string& Where) const {
+    if (!Value.is_string()) throw std::string("expects the base64 bytes of a picture file");
+    const std::string Bytes = FromBase64(Value.get_ref<const std::string&>());
+    if (Bytes.empty()) {
+      Picture->SetGraphic(nullptr);
+      return;
+    }
+    try {
+      Picture->LoadFromData(Bytes, Utf8ToString(Where));
+    } catch (const Exception& E) {
+      throw "does not decode: " + std::string(E.what());
     }
   }
 

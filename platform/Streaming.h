@@ -19,7 +19,9 @@
 //                     "properties": { "Left": 24, "Caption": "用户名：" } } ] }
 //
 // Colours are integers, enumerations their names, references to components the component's
-// name, events the name of a method that the form's class lists in its method table.
+// name, events the name of a method that the form's class lists in its method table, pictures
+// the bytes of the file they were loaded from in base64 (so that a picture comes back exactly
+// as it was, in its own format).
 
 #include <any>
 #include <cstdint>
@@ -36,6 +38,7 @@
 #include "platform/Classes.h"
 
 class TFont;
+class TPicture;
 
 enum class TPropertyKind : uint8_t {
   Integer,
@@ -45,6 +48,7 @@ enum class TPropertyKind : uint8_t {
   Enumeration,
   Set,        // a set of an enumeration's values, written as the list of their names
   Font,       // a sub-object, written as a nested object of its own non-default attributes
+  Picture,    // the bytes of the picture's file, in base64; "" for an empty picture
   Component,  // a reference to another component of the file, by name
   Event,      // the name of a method of the form
 };
@@ -72,6 +76,8 @@ struct TPublishedProperty {
   std::function<void(TObject*, const TPropertyValue&)> Write;
   // Font: the object whose attributes are read and written in place.
   std::function<TFont*(TObject*)> ReadFont;
+  // Picture: the object whose graphic is read and loaded in place.
+  std::function<TPicture*(TObject*)> ReadPicture;
   // Component.
   std::function<TComponent*(TObject*)> ReadComponent;
   std::function<void(TObject*, TComponent*)> WriteComponent;
@@ -223,6 +229,16 @@ TPublishedProperty Font(std::string Name, Getter Get, TStorage Storage) {
   P.Kind = TPropertyKind::Font;
   P.Storage = Storage;
   P.ReadFont = [Get](TObject* O) { return (static_cast<C*>(O)->*Get)(); };
+  return P;
+}
+// A picture owned by the object; stored when it is not empty (Always: also when it is).
+template <class C, class Getter>
+TPublishedProperty Picture(std::string Name, Getter Get, TStorage Storage) {
+  TPublishedProperty P;
+  P.Name = std::move(Name);
+  P.Kind = TPropertyKind::Picture;
+  P.Storage = Storage;
+  P.ReadPicture = [Get](TObject* O) { return (static_cast<C*>(O)->*Get)(); };
   return P;
 }
 // Stored when not null.

@@ -2,6 +2,7 @@
 // declared defaults are written (and ActiveFont always, FPS never), everything reads back
 // equal, references resolve whatever their order in the file, and events bind by name.
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include "library/KySkinButtons.h"
@@ -146,6 +147,7 @@ TEST(KyFormFile, AtTheirDefaultsOnlyActiveFontIsWrittenAndFPSNever) {
       "name": "Button1",
       "class": "TKySkinButton",
       "properties": {
+        "Glphy": "",
         "ActiveFont": {}
       }
     },
@@ -178,6 +180,86 @@ TEST(KyFormFile, AReferenceOfTheWrongClassDeletesEverythingTheFileMade) {
         << E.what();
   }
   EXPECT_EQ(F->ComponentCount(), 0);
+}
+
+// A PNG of W x H pixels in a colour with some transparency, as a file holds it.
+std::string PngBytes(int W, int H) {
+  cairo_surface_t* S = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+  cairo_t* Cr = cairo_create(S);
+  cairo_set_source_rgba(Cr, 0.2, 0.4, 0.8, 0.5);
+  cairo_paint(Cr);
+  cairo_destroy(Cr);
+  std::string Bytes;
+  cairo_surface_write_to_png_stream(
+      S,
+      [](void* Closure, const unsigned char* Data, unsigned int Length) {
+        static_cast<std::string*>(Closure)->append(reinterpret_cast<const char*>(Data), Length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &Bytes);
+  cairo_surface_destroy(S);
+  return Bytes;
+}
+
+TEST(KyFormFile, AGlyphSurvivesTheRoundTripByteForByte) {
+  const std::string Png = PngBytes(13, 7);
+  FreshForm F;
+  F->SetName(u"Form1");
+  auto* Button = new TKySkinButton(F.Form);
+  Button->SetName(u"Button1");
+  Button->Glphy()->LoadFromData(Png, u"glyph.png");
+  const std::string Written = WriteComponentFile(F.Form);
+
+  FreshForm Again;
+  ReadComponentFile(Again.Form, Written, "glyph.json");
+  auto* Read = Again.Find<TKySkinButton>(u"Button1");
+  ASSERT_NE(Read, nullptr);
+  EXPECT_EQ(Read->Glphy()->Data(), Png);
+  EXPECT_EQ(Read->Glphy()->Width(), 13);
+  EXPECT_EQ(Read->Glphy()->Height(), 7);
+  EXPECT_EQ(WriteComponentFile(Again.Form), Written);
+}
+
+TEST(KyFormFile, AGraphicMadeInCodeCannotBeWrittenAsAFile) {
+  FreshForm F;
+  F->SetName(u"Form1");
+  auto* Button = new TKySkinButton(F.Form);
+  Button->SetName(u"Button1");
+  Button->Glphy()->Bitmap()->SetSize(4, 4);
+  try {
+    WriteComponentFile(F.Form);
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& E) {
+    EXPECT_NE(std::string(E.what()).find("Button1.Glphy"), std::string::npos) << E.what();
+  }
+}
+
+TEST(KyFormFile, APictureThatDoesNotDecodeFailsTheWholeFile) {
+  struct Case {
+    const char* Why;
+    const char* Glphy;
+    const char* Said;
+  };
+  for (const Case& C : {Case{"not base64", "\"@@@@\"", "is not base64"},
+                        Case{"bad padding", "\"QQ=A\"", "is not base64"},
+                        Case{"not a picture", "\"bm90IGEgcGljdHVyZQ==\"", "does not decode"},
+                        Case{"not a string", "42", "expects the base64 bytes"}}) {
+    SCOPED_TRACE(C.Why);
+    FreshForm F;
+    const std::string Text = std::string(R"({ "name": "Form1", "class": "TKyForm", "children": [
+      { "name": "Engine1", "class": "TKyControlEngine", "properties": { "TagretControl": "Form1" } },
+      { "name": "Button1", "class": "TKySkinButton", "properties": { "Glphy": )") +
+                             C.Glphy + R"(, "ControlEngine": "Engine1" } } ] })";
+    try {
+      ReadComponentFile(F.Form, Text, "glyph.json");
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& E) {
+      EXPECT_NE(std::string(E.what()).find("glyph.json: Button1.Glphy"), std::string::npos)
+          << E.what();
+      EXPECT_NE(std::string(E.what()).find(C.Said), std::string::npos) << E.what();
+    }
+    EXPECT_EQ(F->ComponentCount(), 0);
+  }
 }
 
 }  // namespace
