@@ -30,6 +30,7 @@ constexpr int kMaxDepth = 512;
 struct Registry {
   std::map<std::string, TStreamedClass, std::less<>> ByName;
   std::unordered_map<std::type_index, std::string> ByType;
+  std::unordered_map<std::type_index, std::pair<std::string_view, std::string>> FormFiles;
   Registry();
 };
 
@@ -614,7 +615,9 @@ std::string WriteComponentFile(TComponent* Root) {
   }
 }
 
-void ReadComponentFile(TComponent* Root, std::string_view Text, std::string_view FileName) {
+namespace {
+
+void ReadInto(TComponent* Root, std::string_view Text, std::string_view FileName) {
   const std::string File(FileName);
   try {
     CheckDepth(Text);
@@ -638,5 +641,24 @@ void ReadComponentFile(TComponent* Root, std::string_view Text, std::string_view
   } catch (const Json::exception& E) {
     throw Exception(Utf8ToString(File + ": " + E.what()));
   }
+}
+
+}  // namespace
+
+void ReadComponentFile(TComponent* Root, std::string_view Text, std::string_view FileName) {
+  ReadInto(Root, Text, FileName);
   if (auto* Form = dynamic_cast<TCustomForm*>(Root)) Form->AfterConstruction();
+}
+
+bool RegisterFormFile(std::type_index Type, std::string_view Text, std::string FileName) {
+  Classes().FormFiles[Type] = {Text, std::move(FileName)};
+  return true;
+}
+
+bool ReadFormFileOf(TComponent* Root) {
+  const auto& Files = Classes().FormFiles;
+  auto It = Files.find(typeid(*Root));
+  if (It == Files.end()) return false;
+  ReadInto(Root, It->second.first, It->second.second);
+  return true;
 }

@@ -122,6 +122,14 @@ std::string WriteComponentFile(TComponent* Root);
 // up to the fault. Root's class must match the file's.
 void ReadComponentFile(TComponent* Root, std::string_view Text, std::string_view FileName);
 
+// Gives the form class Type (registered with RegisterStreamedClass) its own form file, built
+// into the program (Text must live as long as the program); FileName is the name its errors
+// give. Application->CreateForm then builds such forms from it. Returns true.
+bool RegisterFormFile(std::type_index Type, std::string_view Text, std::string FileName);
+// Reads the form file registered with Root's class into Root, as ReadComponentFile does but
+// without running OnCreate (CreateForm does that next); false when the class has none.
+bool ReadFormFileOf(TComponent* Root);
+
 // Records that Component's event Property is bound to the form's method Method, for the
 // writer; the reader records every event it binds.
 void SetStreamedEvent(TComponent* Component, const std::string& Property,

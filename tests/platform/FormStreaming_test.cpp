@@ -237,4 +237,67 @@ TEST(FormFile, SeededMutationsLoadOrFailCleanly) {
   EXPECT_GT(Loaded, 0);
 }
 
+// Form classes that carry their own form file, as a program builds it in.
+class TFiledForm : public TStreamForm {
+ public:
+  using TStreamForm::TStreamForm;
+};
+class TBrokenFileForm : public TStreamForm {
+ public:
+  using TStreamForm::TStreamForm;
+};
+
+std::string Retitled(const char* ClassName) {
+  std::string Text = kDemoLike;
+  Text.replace(Text.find("TStreamForm"), 11, ClassName);
+  return Text;
+}
+const std::string kFiledText = Retitled("TFiledForm");
+const std::string kBrokenText = Retitled("TBrokenFileForm") + ",";
+
+TStreamedClass FiledClass(const char* Name) {
+  TStreamedClass Class = *FindStreamedClass("TStreamForm");
+  Class.Name = Name;
+  Class.Base = "TStreamForm";
+  Class.Properties.clear();
+  Class.Methods.clear();
+  return Class;
+}
+
+TEST(FormFile, CreateFormBuildsAFormFromItsClassFileThenRunsOnCreate) {
+  ASSERT_TRUE(RegisterStreamedClass(typeid(TFiledForm), FiledClass("TFiledForm")));
+  ASSERT_TRUE(RegisterFormFile(typeid(TFiledForm), kFiledText, "TFiledForm.json"));
+  TFiledForm* Form = nullptr;
+  Application->CreateForm(Form);
+  ASSERT_NE(Form, nullptr);
+  EXPECT_EQ(Form->Caption(), u"Tessaly Demo");
+  EXPECT_EQ(Form->ComponentCount(), 2);
+  EXPECT_EQ(Form->Created, 1);
+  delete Form;
+}
+
+TEST(FormFile, CreateFormWithABadFileLeavesNoFormAndTheOthersAlone) {
+  ASSERT_TRUE(RegisterStreamedClass(typeid(TBrokenFileForm), FiledClass("TBrokenFileForm")));
+  ASSERT_TRUE(RegisterFormFile(typeid(TBrokenFileForm), kBrokenText, "TBrokenFileForm.json"));
+  FreshForm Other;
+  ReadComponentFile(Other.Form, kDemoLike, "demo.json");
+  const int32_t Owned = Application->ComponentCount();
+  TBrokenFileForm* Form = nullptr;
+  try {
+    Application->CreateForm(Form);
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& E) {
+    // The stray comma follows the file's last line break.
+    const auto LastLine = 1 + std::count(kBrokenText.begin(), kBrokenText.end(), '\n');
+    EXPECT_EQ(std::string(E.what()).rfind(
+                  "TBrokenFileForm.json: line " + std::to_string(LastLine) + ": syntax error", 0),
+              0u)
+        << E.what();
+  }
+  EXPECT_EQ(Form, nullptr);
+  EXPECT_EQ(Application->ComponentCount(), Owned);
+  EXPECT_EQ(Other->Caption(), u"Tessaly Demo");
+  EXPECT_EQ(Other->ComponentCount(), 2);
+}
+
 }  // namespace
