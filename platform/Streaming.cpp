@@ -130,6 +130,14 @@ struct Fault {
   std::string Problem;
 };
 
+// "Component.Property", the place a fault names.
+std::string Dotted(const std::string& Owner, const std::string& Member) {
+  std::string Out = Owner;
+  Out += '.';
+  Out += Member;
+  return Out;
+}
+
 std::string Utf8(const String& Text) {
   return StringToUtf8(Text);
 }
@@ -448,7 +456,7 @@ class Reader {
     const std::string Owner = Utf8(M.Component->Name());
     const auto List = PublishedProperties(*M.Class);
     for (const auto& [Key, Value] : M.Entry->at("properties").items()) {
-      const std::string Where = Owner + "." + Key;
+      const std::string Where = Dotted(Owner, Key);
       const TPublishedProperty* P = Find(List, Key);
       if (P == nullptr) throw Fault{Where, "unknown property of " + M.Class->Name};
       try {
@@ -495,11 +503,11 @@ class Reader {
       const TPublishedProperty* P = nullptr;
       for (const TPublishedProperty& Candidate : FontProperties())
         if (Candidate.Name == Key) P = &Candidate;
-      if (P == nullptr) throw Fault{Where + "." + Key, "unknown property of TFont"};
+      if (P == nullptr) throw Fault{Dotted(Where, Key), "unknown property of TFont"};
       try {
         P->Write(Font, JsonToValue(*P, Attribute));
       } catch (const std::string& Problem) {
-        throw Fault{Where + "." + Key, Problem};
+        throw Fault{Dotted(Where, Key), Problem};
       }
     }
   }
