@@ -1,6 +1,7 @@
 #include "library/KySkinEngine.h"
 
 #include "platform/Forms.h"
+#include "platform/Streaming.h"
 #include "platform/WinApi.h"
 
 namespace {
@@ -496,3 +497,32 @@ void TKyControlEngine::RouteWheel(TMessage& Message) {
   Wheel.SetPos(P);
   Control->Dispatch(Message);
 }
+
+namespace {
+
+// The published properties, as form files store them.
+const bool KySkinEngineStreamed =
+    RegisterStreamedClass(
+        typeid(TKySkinControl),
+        {"TKySkinControl",
+         "TControl",
+         [](TComponent* AOwner) -> TComponent* { return new TKySkinControl(AOwner); },
+         {
+             Published::Component<TKySkinControl, TKyControlEngine>(
+                 "ControlEngine", &TKySkinControl::ControlEngine,
+                 &TKySkinControl::SetControlEngine),
+         },
+         {}}) &&
+    RegisterStreamedClass(
+        typeid(TKyControlEngine),
+        {"TKyControlEngine",
+         "",
+         [](TComponent* AOwner) -> TComponent* { return new TKyControlEngine(AOwner); },
+         {
+             Published::Component<TKyControlEngine, TWinControl>(
+                 "TagretControl", &TKyControlEngine::TagretControl,
+                 &TKyControlEngine::SetTagretControl),
+         },
+         {}});
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "platform/Forms.h"
+#include "platform/Streaming.h"
 #include "platform/WinApi.h"
 
 std::atomic<TKyTimerMgr*> GTimerMgr{nullptr};
@@ -295,3 +296,25 @@ Cardinal TKyTimer::ExecCount() const {
   const TKyTimerObject* Object = TimerObject();
   return Object != nullptr ? Object->ExecCount() : 0;
 }
+
+namespace {
+
+// The published properties, as form files store them. FPS is never stored: Interval carries it.
+const bool KyTimerStreamed = RegisterStreamedClass(
+    typeid(TKyTimer),
+    {"TKyTimer",
+     "",
+     [](TComponent* AOwner) -> TComponent* { return new TKyTimer(AOwner); },
+     {
+         Published::Boolean<TKyTimer>("Enabled", &TKyTimer::Enabled, &TKyTimer::SetEnabled, true),
+         Published::Float<TKyTimer>("FPS", &TKyTimer::FPS, &TKyTimer::SetFPS, TStorage::Never),
+         Published::Number<TKyTimer>("Interval", &TKyTimer::Interval, &TKyTimer::SetInterval, 1000),
+         Published::EventOf<TKyTimer, TNotifyEvent>("OnTimer", &TKyTimer::SetOnTimer),
+         Published::Number<TKyTimer>("RepeatCount", &TKyTimer::RepeatCount,
+                                     &TKyTimer::SetRepeatCount, 0),
+         Published::Boolean<TKyTimer>("SyncEvent", &TKyTimer::SyncEvent, &TKyTimer::SetSyncEvent,
+                                      true),
+     },
+     {}});
+
+}  // namespace

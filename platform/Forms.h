@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/Controls.h"
+#include "platform/Streaming.h"
 
 enum TFormBorderStyle : uint8_t {
   bsNone,
@@ -135,11 +136,20 @@ class TApplication : public TComponent {
   void SetTitle(const String& Value) { FTitle = Value; }
   TCustomForm* MainForm() const { return FMainForm; }
 
-  // Creates a form owned by the application, stores it in Reference, then fires its OnCreate.
-  // The first form created becomes the main form.
+  // Creates a form owned by the application, builds it from its class's form file when the
+  // class registered one (see Streaming.h), stores it in Reference, then fires its OnCreate.
+  // The first form created becomes the main form. A form file that fails to load throws, and
+  // leaves no form and Reference unchanged.
   template <typename T>
   void CreateForm(T*& Reference) {
-    Reference = new T(this);
+    T* const Form = new T(this);
+    try {
+      ReadFormFileOf(Form);
+    } catch (...) {
+      delete Form;
+      throw;
+    }
+    Reference = Form;
     if (FMainForm == nullptr) FMainForm = Reference;
     Reference->AfterConstruction();
   }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/detail/DeviceContext.h"
@@ -127,6 +128,7 @@ TPicture::~TPicture() = default;
 
 void TPicture::SetGraphic(TGraphic* Value) {
   FGraphic.reset(Value);
+  FData.clear();
 }
 
 TBitmap* TPicture::Bitmap() {
@@ -134,13 +136,37 @@ TBitmap* TPicture::Bitmap() {
   if (Existing != nullptr) return Existing;
   auto* Created = new TBitmap;
   FGraphic.reset(Created);
+  FData.clear();
   return Created;
 }
 
 void TPicture::LoadFromFile(const String& FileName) {
   const std::string Path = StringToUtf8(FileName);
+  std::unique_ptr<FILE, CloseFile> File(std::fopen(Path.c_str(), "rb"));
+  if (!File)
+    throw Exception(u"Cannot load the picture \"" + FileName + u"\": " +
+                    Utf8ToString(g_strerror(errno)));
+  Load(FileName, Path, [&](unsigned char* Buffer, size_t Size, bool& Failed) {
+    const size_t Read = std::fread(Buffer, 1, Size, File.get());
+    Failed = std::ferror(File.get()) != 0;
+    return Read;
+  });
+}
+
+void TPicture::LoadFromData(std::string_view Data, const String& Source) {
+  size_t Offset = 0;
+  Load(Source, "", [&](unsigned char* Buffer, size_t Size, bool& Failed) {
+    Failed = false;
+    const size_t Count = std::min(Size, Data.size() - Offset);
+    std::memcpy(Buffer, Data.data() + Offset, Count);
+    Offset += Count;
+    return Count;
+  });
+}
+
+void TPicture::Load(const String& Source, const std::string& Path, const TChunkReader& ReadChunk) {
   auto Refuse = [&](const String& Reason) {
-    throw Exception(u"Cannot load the picture \"" + FileName + u"\": " + Reason);
+    throw Exception(u"Cannot load the picture \"" + Source + u"\": " + Reason);
   };
   auto RefuseWith = [&](GError* Error) {
     const String Reason = Utf8ToString(Error != nullptr ? Error->message : "unknown error");
@@ -152,8 +178,6 @@ void TPicture::LoadFromFile(const String& FileName) {
            u" pixels is too large a picture");
   };
 
-  std::unique_ptr<FILE, CloseFile> File(std::fopen(Path.c_str(), "rb"));
-  if (!File) Refuse(Utf8ToString(g_strerror(errno)));
   // Fed in pieces, so that a header claiming too large a picture is refused before any pixel
   // is decoded, however long the file.
   LoaderPtr Loader(gdk_pixbuf_loader_new());
@@ -162,12 +186,14 @@ void TPicture::LoadFromFile(const String& FileName) {
   GError* Error = nullptr;
   bool Written = true;
   guchar Chunk[64 * 1024];
+  bool ReadFailed = false;
+  std::string Data;  // the original bytes, kept with the picture
   while (Written && !Header.Refused) {
-    const size_t Read = std::fread(Chunk, 1, sizeof Chunk, File.get());
-    if (Read == 0) break;
+    const size_t Read = ReadChunk(Chunk, sizeof Chunk, ReadFailed);
+    if (Read == 0 || ReadFailed) break;
+    Data.append(reinterpret_cast<const char*>(Chunk), Read);
     Written = gdk_pixbuf_loader_write(Loader.get(), Chunk, Read, &Error);
   }
-  const bool ReadFailed = std::ferror(File.get()) != 0;
   // Closed in every case: a loader left open complains when it is released.
   const bool Closed = gdk_pixbuf_loader_close(Loader.get(), Written ? &Error : nullptr);
   if (Header.Refused) {
@@ -213,4 +239,5 @@ void TPicture::LoadFromFile(const String& FileName) {
     Loaded = std::move(Image);
   }
   FGraphic = std::move(Loaded);
+  FData = std::move(Data);
 }

@@ -2,8 +2,10 @@
 // Pictures loaded from files: bitmaps (BMP) as TBitmap, and alpha-blended images (PNG, ICO,
 // JPEG and whatever else gdk-pixbuf reads) as TImageGraphic.
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/Graphics.h"
 
@@ -49,7 +51,18 @@ class TPicture : public TObject {
   // stays as it was. A picture larger than 32,767 pixels a side or 2^28 pixels in all is
   // refused from its header, before it is decoded.
   void LoadFromFile(const String& FileName);
+  // Loads the bytes of a picture file, as LoadFromFile does; Source names them in a refusal.
+  void LoadFromData(std::string_view Data, const String& Source);
+  // The bytes of the file the graphic was loaded from, which form files store as they are;
+  // empty when the picture is empty or its graphic was made or changed in code.
+  const std::string& Data() const { return FData; }
 
  private:
+  // Reads up to Size bytes into Buffer, returning how many; 0 at the end. Sets Failed when
+  // the source cannot be read.
+  using TChunkReader = std::function<size_t(unsigned char* Buffer, size_t Size, bool& Failed)>;
+  void Load(const String& Source, const std::string& Path, const TChunkReader& ReadChunk);
+
   std::unique_ptr<TGraphic> FGraphic;
+  std::string FData;
 };

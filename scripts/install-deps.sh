@@ -11,6 +11,7 @@ packages=(
   libcairo2-dev
   libpango1.0-dev libfontconfig-dev
   libgdk-pixbuf-2.0-dev
+  nlohmann-json3-dev # form files: JSON read and written by a well-kept library, not a parser of our own
   fonts-wine fonts-wqy-microhei fonts-dejavu-core
   fonts-hanazono # ideographs beyond the Basic Multilingual Plane (𠮷 in names), which WenQuanYi lacks
   libgtest-dev libgmock-dev

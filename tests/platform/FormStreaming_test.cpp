@@ -1,0 +1,303 @@
+// Form files of the platform's classes: what the writer stores, what the reader builds, events
+// bound through the form's method table, and every kind of bad file failing whole, with a
+// message that says where, and nothing left behind.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/Forms.h"
+#include "platform/StdCtrls.h"
+#include "platform/Streaming.h"
+#include "support/FormFixture.h"
+
+namespace {
+
+class TStreamForm : public TForm {
+ public:
+  using TForm::TForm;
+  void FormCreate(TObject*) { ++Created; }
+  void FormMouseDown(TObject*, TMouseButton, TShiftState, int32_t X, int32_t) { LastX = X; }
+  void LabelClick(TObject* Sender) { Clicked = Sender; }
+  int Created = 0;
+  int32_t LastX = -1;
+  TObject* Clicked = nullptr;
+};
+
+const bool StreamFormRegistered = RegisterStreamedClass(
+    typeid(TStreamForm),
+    {"TStreamForm",
+     "TForm",
+     [](TComponent* AOwner) -> TComponent* { return new TStreamForm(AOwner); },
+     {},
+     {
+         Published::Method<TStreamForm, TNotifyEvent>("FormCreate", &TStreamForm::FormCreate),
+         Published::Method<TStreamForm, TMouseEvent>("FormMouseDown", &TStreamForm::FormMouseDown),
+         Published::Method<TStreamForm, TNotifyEvent>("LabelClick", &TStreamForm::LabelClick),
+     }});
+
+const char* const kDemoLike = R"({
+  "name": "Form1",
+  "class": "TStreamForm",
+  "properties": {
+    "BorderStyle": "bsDialog",
+    "Caption": "Tessaly Demo",
+    "ClientWidth": 228,
+    "ClientHeight": 128,
+    "DoubleBuffered": true,
+    "Font": { "Style": ["fsBold", "fsUnderline"] },
+    "Position": "poDesktopCenter",
+    "OnCreate": "FormCreate",
+    "OnMouseDown": "FormMouseDown"
+  },
+  "children": [
+    { "name": "Label1", "class": "TLabel",
+      "properties": { "Left": 24, "Top": 16, "Width": 48, "Height": 13, "Caption": "用户名：",
+                      "OnClick": "LabelClick" } },
+    { "name": "Label2", "class": "TLabel",
+      "properties": { "Left": 24, "Top": 48, "Width": 39, "Height": 13, "Caption": "密 码：" } }
+  ]
+}
+)";
+
+// A form owned by nobody, deleted with the helper.
+struct FreshForm {
+  TStreamForm* Form = new TStreamForm(nullptr);
+  ~FreshForm() { delete Form; }
+  TStreamForm* operator->() const { return Form; }
+};
+
+TEST(FormFile, ReadsSettingsChildrenAndEventsThenRunsOnCreateOnce) {
+  ASSERT_TRUE(StreamFormRegistered);
+  FreshForm F;
+  ReadComponentFile(F.Form, kDemoLike, "demo.json");
+
+  EXPECT_EQ(F->Name(), u"Form1");
+  EXPECT_EQ(F->BorderStyle(), bsDialog);
+  EXPECT_EQ(F->Caption(), u"Tessaly Demo");
+  EXPECT_EQ(F->ClientWidth(), 228);
+  EXPECT_EQ(F->ClientHeight(), 128);
+  EXPECT_TRUE(F->DoubleBuffered());
+  EXPECT_EQ(F->Position(), poDesktopCenter);
+  EXPECT_EQ(F->Font()->Style(), (TFontStyles{fsBold, fsUnderline}));
+  EXPECT_EQ(F->Created, 1);
+  ASSERT_EQ(F->ComponentCount(), 2);
+  auto* Label1 = dynamic_cast<TLabel*>(F->Components(0));
+  auto* Label2 = dynamic_cast<TLabel*>(F->Components(1));
+  ASSERT_NE(Label1, nullptr);
+  ASSERT_NE(Label2, nullptr);
+  EXPECT_EQ(Label1->Parent(), F.Form);
+  EXPECT_EQ(Label1->Caption(), u"用户名：");
+  EXPECT_EQ(Label2->Caption(), u"密 码：");
+  EXPECT_EQ(Label2->BoundsRect(), TRect(24, 48, 63, 61));
+
+  // The events call the methods of this form.
+  F->OnMouseDown()(F.Form, mbLeft, {}, 7, 3);
+  EXPECT_EQ(F->LastX, 7);
+  Label1->OnClick()(Label1);
+  EXPECT_EQ(F->Clicked, Label1);
+}
+
+TEST(FormFile, WritesOnlyWhatDiffersInDeclarationOrderAndReadsBackTheSame) {
+  FreshForm F;
+  ReadComponentFile(F.Form, kDemoLike, "demo.json");
+  const std::string Written = WriteComponentFile(F.Form);
+
+  // The label's defaults (Transparent, WordWrap, ParentFont...) are not written, and the
+  // form's properties come in the table's order, not the file's.
+  EXPECT_EQ(Written.find("Transparent"), std::string::npos) << Written;
+  EXPECT_EQ(Written.find("PixelsPerInch"), std::string::npos) << Written;
+  EXPECT_LT(Written.find("\"BorderStyle\""), Written.find("\"Caption\"")) << Written;
+  EXPECT_LT(Written.find("\"Position\""), Written.find("\"OnCreate\"")) << Written;
+  EXPECT_NE(Written.find("\"OnClick\": \"LabelClick\""), std::string::npos) << Written;
+  EXPECT_NE(Written.find("\"Style\": [\n"), std::string::npos) << Written;
+
+  FreshForm Again;
+  ReadComponentFile(Again.Form, Written, "written.json");
+  EXPECT_EQ(WriteComponentFile(Again.Form), Written);
+  EXPECT_EQ(Again->Caption(), F->Caption());
+  EXPECT_EQ(Again->Created, 1);
+}
+
+TEST(FormFile, FormAtItsDefaultsHoldsOnlyItsNameAndClass) {
+  FreshForm F;
+  F->SetName(u"Plain");
+  F->SetBounds(0, 0, 0, 0);
+  F->SetCaption(u"");
+  EXPECT_EQ(WriteComponentFile(F.Form),
+            "{\n  \"name\": \"Plain\",\n  \"class\": \"TStreamForm\"\n}\n");
+}
+
+struct BadFile {
+  const char* Why;
+  std::string Text;
+  std::vector<std::string> Said;  // each must appear in the message
+};
+
+std::string WithLabel(const std::string& Properties, const std::string& Class = "TLabel",
+                      const std::string& Name = "Label1") {
+  return R"({ "name": "Form1", "class": "TStreamForm", "children": [
+  { "name": ")" +
+         Name + R"(", "class": ")" + Class + R"(", "properties": { )" + Properties + R"( } } ] })";
+}
+
+std::string Nested(int Depth) {
+  return std::string(Depth, '[') + std::string(Depth, ']');
+}
+
+TEST(FormFile, EachBadFileFailsWholeNamingFileAndPlace) {
+  const std::vector<BadFile> Cases = {
+      {"syntax error",
+       "{ \"name\": \"Form1\",\n  \"class\": \"TStreamForm\",\n  oops }",
+       {"bad.json: line 3", "syntax error"}},
+      {"not an object", "[1, 2]", {"bad.json: the root", "must be an object"}},
+      {"other root class",
+       R"({ "name": "Form1", "class": "TForm" })",
+       {"class TForm where TStreamForm is loaded"}},
+      {"unknown class", WithLabel("", "TNoSuchThing"), {"Label1", "unknown class TNoSuchThing"}},
+      {"unknown property",
+       WithLabel(R"("Colour": 5)"),
+       {"Label1.Colour", "unknown property of TLabel"}},
+      {"wrong type", WithLabel(R"("Left": "24")"), {"Label1.Left", "expects a whole number"}},
+      {"out of range", WithLabel(R"("Left": 9999999999)"), {"Label1.Left", "out of range"}},
+      {"fraction for an integer", WithLabel(R"("Left": 1.5)"), {"Label1.Left", "whole number"}},
+      {"unknown font attribute",
+       WithLabel(R"("Font": { "Weight": 700 })"),
+       {"Label1.Font.Weight", "unknown property of TFont"}},
+      {"unknown style",
+       WithLabel(R"("Font": { "Style": ["fsBlink"] })"),
+       {"Label1.Font.Style", "fsBlink"}},
+      {"event naming no method",
+       WithLabel(R"("OnClick": "NoSuchMethod")"),
+       {"Label1.OnClick", "no method named NoSuchMethod"}},
+      {"method of another type",
+       WithLabel(R"("OnClick": "FormMouseDown")"),
+       {"Label1.OnClick", "not of the event's type"}},
+      {"duplicate name",
+       R"({ "name": "Form1", "class": "TStreamForm", "children": [
+            { "name": "A", "class": "TLabel" }, { "name": "A", "class": "TLabel" } ] })",
+       {"A: a second component of this name"}},
+      {"child named as the form", WithLabel("", "TLabel", "Form1"), {"Form1: a second"}},
+      {"unknown field",
+       R"({ "name": "Form1", "class": "TStreamForm", "colour": 1 })",
+       {"\"colour\""}},
+      {"nested 10,000 deep",
+       "{ \"name\": \"Form1\", \"class\": \"TStreamForm\",\n \"children\": " + Nested(10000) + "}",
+       {"bad.json: line 2", "nested deeper than"}},
+  };
+  const size_t FormsBefore = Headless::OpenForms().size();
+  for (const BadFile& Case : Cases) {
+    SCOPED_TRACE(Case.Why);
+    FreshForm F;
+    try {
+      ReadComponentFile(F.Form, Case.Text, "bad.json");
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& E) {
+      for (const std::string& Part : Case.Said)
+        EXPECT_NE(std::string(E.what()).find(Part), std::string::npos) << E.what();
+    }
+    EXPECT_EQ(F->ComponentCount(), 0);
+    EXPECT_EQ(F->Created, 0);
+    EXPECT_EQ(Headless::OpenForms().size(), FormsBefore);
+  }
+}
+
+// Random mutations of a good file: each either loads or fails with Exception, never crashes,
+// overflows or leaks (run it under the asan preset).
+TEST(FormFile, SeededMutationsLoadOrFailCleanly) {
+  const std::string Seed = kDemoLike;
+  const std::string Alphabet = "{}[]\":,0123456789-.eEtrufalsn \\\nabcXYZ";
+  std::mt19937 Random(20261216);
+  int Loaded = 0;
+  for (int Case = 0; Case < 2000; ++Case) {
+    std::string Text = Seed;
+    const int Edits = 1 + static_cast<int>(Random() % 4);
+    for (int E = 0; E < Edits && !Text.empty(); ++E) {
+      const size_t At = Random() % Text.size();
+      switch (Random() % 4) {
+        case 0: Text[At] = Alphabet[Random() % Alphabet.size()]; break;
+        case 1: Text.erase(At, 1 + Random() % 8); break;
+        case 2: Text.insert(At, 1, Alphabet[Random() % Alphabet.size()]); break;
+        default: {  // a piece of the file copied elsewhere: repeated names, deeper nesting
+          const size_t From = Random() % Text.size();
+          Text.insert(At, Text.substr(From, 1 + Random() % 40));
+        }
+      }
+    }
+    FreshForm F;
+    try {
+      ReadComponentFile(F.Form, Text, "fuzz.json");
+      ++Loaded;
+    } catch (const Exception& E) {
+      EXPECT_EQ(std::string(E.what()).rfind("fuzz.json: ", 0), 0u) << E.what();
+      EXPECT_EQ(F->ComponentCount(), 0) << Text;
+    }
+  }
+  // Some mutations (inside a caption, say) leave a good file: the loop reaches past the parser.
+  EXPECT_GT(Loaded, 0);
+}
+
+// Form classes that carry their own form file, as a program builds it in.
+class TFiledForm : public TStreamForm {
+ public:
+  using TStreamForm::TStreamForm;
+};
+class TBrokenFileForm : public TStreamForm {
+ public:
+  using TStreamForm::TStreamForm;
+};
+
+std::string Retitled(const char* ClassName) {
+  std::string Text = kDemoLike;
+  Text.replace(Text.find("TStreamForm"), 11, ClassName);
+  return Text;
+}
+const std::string kFiledText = Retitled("TFiledForm");
+const std::string kBrokenText = Retitled("TBrokenFileForm") + ",";
+
+TStreamedClass FiledClass(const char* Name) {
+  TStreamedClass Class = *FindStreamedClass("TStreamForm");
+  Class.Name = Name;
+  Class.Base = "TStreamForm";
+  Class.Properties.clear();
+  Class.Methods.clear();
+  return Class;
+}
+
+TEST(FormFile, CreateFormBuildsAFormFromItsClassFileThenRunsOnCreate) {
+  ASSERT_TRUE(RegisterStreamedClass(typeid(TFiledForm), FiledClass("TFiledForm")));
+  ASSERT_TRUE(RegisterFormFile(typeid(TFiledForm), kFiledText, "TFiledForm.json"));
+  TFiledForm* Form = nullptr;
+  Application->CreateForm(Form);
+  ASSERT_NE(Form, nullptr);
+  EXPECT_EQ(Form->Caption(), u"Tessaly Demo");
+  EXPECT_EQ(Form->ComponentCount(), 2);
+  EXPECT_EQ(Form->Created, 1);
+  delete Form;
+}
+
+TEST(FormFile, CreateFormWithABadFileLeavesNoFormAndTheOthersAlone) {
+  ASSERT_TRUE(RegisterStreamedClass(typeid(TBrokenFileForm), FiledClass("TBrokenFileForm")));
+  ASSERT_TRUE(RegisterFormFile(typeid(TBrokenFileForm), kBrokenText, "TBrokenFileForm.json"));
+  FreshForm Other;
+  ReadComponentFile(Other.Form, kDemoLike, "demo.json");
+  const int32_t Owned = Application->ComponentCount();
+  TBrokenFileForm* Form = nullptr;
+  try {
+    Application->CreateForm(Form);
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& E) {
+    // The stray comma follows the file's last line break.
+    const auto LastLine = 1 + std::count(kBrokenText.begin(), kBrokenText.end(), '\n');
+    EXPECT_EQ(std::string(E.what()).rfind(
+                  "TBrokenFileForm.json: line " + std::to_string(LastLine) + ": syntax error", 0),
+              0u)
+        << E.what();
+  }
+  EXPECT_EQ(Form, nullptr);
+  EXPECT_EQ(Application->ComponentCount(), Owned);
+  EXPECT_EQ(Other->Caption(), u"Tessaly Demo");
+  EXPECT_EQ(Other->ComponentCount(), 2);
+}
+
+}  // namespace
