@@ -3,43 +3,38 @@
 #include "library/KySkinButtons.h"
 #include "library/KySkinEdit.h"
 #include "platform/Dialogs.h"
+#include "platform/Streaming.h"
 
 TForm1* Form1 = nullptr;
 
-// The form's settings and labels, as its form file describes them.
-TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
-  SetLeft(0);
-  SetTop(0);
-  SetBorderStyle(bsDialog);
-  SetCaption(u"Tessaly Demo");
-  SetClientWidth(228);
-  SetClientHeight(128);
-  SetColor(clBtnFace);
-  SetDoubleBuffered(true);
-  Font()->SetCharset(DEFAULT_CHARSET);
-  Font()->SetColor(clWindowText);
-  Font()->SetHeight(-11);
-  Font()->SetName(u"Tahoma");
-  Font()->SetStyle({});
-  SetPosition(poDesktopCenter);
-  SetPixelsPerInch(96);
-  SetTextHeight(13);
-  SetOnCreate([this](TObject* Sender) { FormCreate(Sender); });
-  SetOnMouseDown([this](TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X,
-                        int32_t Y) { FormMouseDown(Sender, Button, Shift, X, Y); });
+// Unit1.form.json, built into the program (see demo/CMakeLists.txt).
+extern const std::string_view Unit1FormFile;
 
-  Label1 = new TLabel(this);
-  Label1->SetName(u"Label1");
-  Label1->SetParent(this);
-  Label1->SetBounds(24, 16, 48, 13);
-  Label1->SetCaption(u"用户名：");
+namespace {
 
-  Label2 = new TLabel(this);
-  Label2->SetName(u"Label2");
-  Label2->SetParent(this);
-  Label2->SetBounds(24, 48, 39, 13);
-  Label2->SetCaption(u"密 码：");
-}
+// The form's settings and its two labels come from its form file, which names these methods
+// for its events and fills these fields; FormCreate then makes the engine and the controls.
+const bool Form1Streamed =
+    RegisterStreamedClass(
+        typeid(TForm1),
+        {"TForm1",
+         "TForm",
+         [](TComponent* AOwner) -> TComponent* { return new TForm1(AOwner); },
+         {},
+         {
+             Published::Method<TForm1, TNotifyEvent>("FormCreate", &TForm1::FormCreate),
+             Published::Method<TForm1, TNotifyEvent>("ControlClick", &TForm1::ControlClick),
+             Published::Method<TForm1, TMouseEvent>("FormMouseDown", &TForm1::FormMouseDown),
+         },
+         {
+             Published::Field<TForm1, TLabel>("Label1", &TForm1::Label1),
+             Published::Field<TForm1, TLabel>("Label2", &TForm1::Label2),
+         }}) &&
+    RegisterFormFile(typeid(TForm1), Unit1FormFile, "demo/Unit1.form.json");
+
+}  // namespace
+
+TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {}
 
 // The controls join the engine in the order that is also the Tab order: the two buttons, the
 // user name, the password. Each property is set in the order the login form always has.
@@ -91,6 +86,8 @@ void TForm1::Notification(TComponent* AComponent, TOperation Operation) {
   if (AComponent == Control) Control = nullptr;
   if (AComponent == Txt) Txt = nullptr;
   if (AComponent == Pwd) Pwd = nullptr;
+  if (AComponent == Label1) Label1 = nullptr;
+  if (AComponent == Label2) Label2 = nullptr;
 }
 
 // Either button: the sender is not looked at. The password is shown as typed.

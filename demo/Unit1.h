@@ -1,5 +1,6 @@
 #pragma once
-// The demonstration's login form.
+// The demonstration's login form. Its settings and labels are in its form file,
+// demo/Unit1.form.json: Application->CreateForm builds it from there, then runs FormCreate.
 
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
@@ -17,6 +18,7 @@ class TForm1 : public TForm {
   TKyCustomEdit* Txt = nullptr;
   TKyCustomEdit* Pwd = nullptr;
 
+  // Pointed at the labels of the same names when the form file is read.
   TLabel* Label1 = nullptr;
   TLabel* Label2 = nullptr;
 

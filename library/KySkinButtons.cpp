@@ -272,13 +272,15 @@ const bool KySkinButtonStreamed = RegisterStreamedClass(
              {"Ky_LayLeft", "Ky_LayRight", "Ky_LayTop", "Ky_LayBottom"}, Ky_LayTop),
          Published::Text<TKySkinButton>("Caption", &TKySkinButton::Caption,
                                         &TKySkinButton::SetCaption),
-         Published::Font<TKySkinButton>("Font", &TKySkinButton::Font, TStorage::Default),
+         Published::Font<TKySkinButton>("Font", &TKySkinButton::Font, TStorage::Default)
+             .StoredUnless(&TKySkinButton::ParentFont),
          Published::EventOf<TKySkinButton, TNotifyEvent>("OnClick", &TKySkinButton::SetOnClick),
          Published::Font<TKySkinButton>("ActiveFont", &TKySkinButton::ActiveFont, TStorage::Always),
          Published::Boolean<TKySkinButton>("Enabled", &TKySkinButton::Enabled,
                                            &TKySkinButton::SetEnabled, true),
          Published::Text<TKySkinButton>("Hint", &TKySkinButton::Hint, &TKySkinButton::SetHint),
      },
+     {},
      {}});
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/Clipbrd.h"
 #include "platform/Forms.h"
 #include "platform/Gdi.h"
+#include "platform/Streaming.h"
 #include "platform/WinApi.h"
 
 namespace {
@@ -585,3 +586,18 @@ void TKyCustomEdit::PaintSkin() {
   }
   if (IsFocused) UpdateInputMethodRect(CaretX);
 }
+
+namespace {
+
+// The edit publishes nothing of its own: a form file holds where it is and its engine (what the
+// skin control publishes), never its text, which belongs to the user.
+const bool KySkinEditStreamed = RegisterStreamedClass(
+    typeid(TKyCustomEdit),
+    {"TKyCustomEdit",
+     "TKySkinControl",
+     [](TComponent* AOwner) -> TComponent* { return new TKyCustomEdit(AOwner); },
+     {},
+     {},
+     {}});
+
+}  // namespace

@@ -512,6 +512,7 @@ const bool KySkinEngineStreamed =
                  "ControlEngine", &TKySkinControl::ControlEngine,
                  &TKySkinControl::SetControlEngine),
          },
+         {},
          {}}) &&
     RegisterStreamedClass(
         typeid(TKyControlEngine),
@@ -523,6 +524,7 @@ const bool KySkinEngineStreamed =
                  "TagretControl", &TKyControlEngine::TagretControl,
                  &TKyControlEngine::SetTagretControl),
          },
+         {},
          {}});
 
 }  // namespace

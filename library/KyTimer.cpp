@@ -315,6 +315,7 @@ const bool KyTimerStreamed = RegisterStreamedClass(
          Published::Boolean<TKyTimer>("SyncEvent", &TKyTimer::SyncEvent, &TKyTimer::SetSyncEvent,
                                       true),
      },
+     {},
      {}});
 
 }  // namespace

@@ -77,6 +77,7 @@ Registry::Registry() {
            Number<TControl>("Width", &TControl::Width, &TControl::SetWidth, 0),
            Number<TControl>("Height", &TControl::Height, &TControl::SetHeight, 0),
        },
+       {},
        {}});
   Add(*this, typeid(TLabel),
       {"TLabel",
@@ -84,14 +85,16 @@ Registry::Registry() {
        [](TComponent* AOwner) -> TComponent* { return new TLabel(AOwner); },
        {
            Text<TLabel>("Caption", &TLabel::Caption, &TLabel::SetCaption),
-           Number<TLabel>("Color", &TLabel::Color, &TLabel::SetColor, clWindow),
+           Number<TLabel>("Color", &TLabel::Color, &TLabel::SetColor, clWindow)
+               .StoredUnless(&TLabel::ParentColor),
            Boolean<TLabel>("ParentColor", &TLabel::ParentColor, &TLabel::SetParentColor, true),
-           Font<TLabel>("Font", &TLabel::Font, TStorage::Default),
+           Font<TLabel>("Font", &TLabel::Font, TStorage::Default).StoredUnless(&TLabel::ParentFont),
            Boolean<TLabel>("ParentFont", &TLabel::ParentFont, &TLabel::SetParentFont, true),
            Boolean<TLabel>("Transparent", &TLabel::Transparent, &TLabel::SetTransparent, false),
            Boolean<TLabel>("WordWrap", &TLabel::WordWrap, &TLabel::SetWordWrap, false),
            EventOf<TLabel, TNotifyEvent>("OnClick", &TLabel::SetOnClick),
        },
+       {},
        {}});
   Add(*this, typeid(TForm),
       {"TForm",
@@ -121,6 +124,7 @@ Registry::Registry() {
            EventOf<TForm, TNotifyEvent>("OnCreate", &TForm::SetOnCreate),
            EventOf<TForm, TMouseEvent>("OnMouseDown", &TForm::SetOnMouseDown),
        },
+       {},
        {}});
 }
 
@@ -256,7 +260,7 @@ Json PropertiesToJson(TComponent* C, const TStreamedClass& Class) {
   Json Out = Json::object();
   const auto* Events = BoundEventsOf(C);
   for (const TPublishedProperty* P : PublishedProperties(Class)) {
-    if (P->Storage == TStorage::Never) continue;
+    if (P->Storage == TStorage::Never || (P->Stored && !P->Stored(C))) continue;
     const bool Always = P->Storage == TStorage::Always;
     switch (P->Kind) {
       case TPropertyKind::Font: {
@@ -363,6 +367,7 @@ class Reader {
     for (const Made& M : FMade)
       Resolve(M.Component, Done, 0);
     BindEvents();
+    SetFields();
   }
 
   void Commit() { FCreated.clear(); }
@@ -543,9 +548,26 @@ class Reader {
     }
   }
 
+  // The last step of a good read: nothing can fail after it, so a form's fields never point
+  // at components that a failed read deletes.
+  void SetFields() {
+    for (const TStreamedClass* Class = FRootClass; Class != nullptr; Class = BaseOf(*Class))
+      for (const TPublishedField& Field : Class->Fields) {
+        auto Named = FNames.find(Field.Name);
+        if (Named == FNames.end() || Named->second == FRoot) continue;
+        if (!Field.Set(FRoot, Named->second))
+          throw Fault{Field.Name, "its class " + StreamedClassOf(Named->second)->Name +
+                                      " does not fit the field " + Field.Name + " of " +
+                                      Class->Name};
+      }
+  }
+
+  static const TStreamedClass* BaseOf(const TStreamedClass& Class) {
+    return Class.Base.empty() ? nullptr : FindStreamedClass(Class.Base);
+  }
+
   const TMethodMaker* FindMethod(const std::string& Name) const {
-    for (const TStreamedClass* Class = FRootClass; Class != nullptr;
-         Class = Class->Base.empty() ? nullptr : FindStreamedClass(Class->Base))
+    for (const TStreamedClass* Class = FRootClass; Class != nullptr; Class = BaseOf(*Class))
       for (const auto& [MethodName, Maker] : Class->Methods)
         if (MethodName == Name) return &Maker;
     return nullptr;
@@ -661,6 +683,12 @@ void ReadComponentFile(TComponent* Root, std::string_view Text, std::string_view
 bool RegisterFormFile(std::type_index Type, std::string_view Text, std::string FileName) {
   Classes().FormFiles[Type] = {Text, std::move(FileName)};
   return true;
+}
+
+std::string_view FormFileTextOf(std::type_index Type) {
+  const auto& Files = Classes().FormFiles;
+  auto It = Files.find(Type);
+  return It == Files.end() ? std::string_view() : It->second.first;
 }
 
 bool ReadFormFileOf(TComponent* Root) {

@@ -84,10 +84,28 @@ struct TPublishedProperty {
   // Event: binds Method (what the form's method table made) to the object; false when the
   // method is not of the event's type.
   std::function<bool(TObject*, const std::any& Method)> Bind;
+  // When set, the writer stores the property only where it answers true.
+  std::function<bool(TObject*)> Stored;
+
+  // Stored only while the object's Flag reads false: a colour or font that follows the
+  // parent's (ParentColor, ParentFont) is the parent's to store.
+  template <class C>
+  TPublishedProperty StoredUnless(bool (C::*Flag)() const) && {
+    Stored = [Flag](TObject* O) { return !(static_cast<C*>(O)->*Flag)(); };
+    return std::move(*this);
+  }
 };
 
 // One entry of a form class's method table: makes the event handler for one form.
 using TMethodMaker = std::function<std::any(TComponent* Form)>;
+
+// A field of a form class that the reader points at the component of the same name, once the
+// whole file has loaded (a form's Label1, say). Set returns false when the component is not of
+// the field's class.
+struct TPublishedField {
+  std::string Name;
+  std::function<bool(TComponent* Form, TComponent* Component)> Set;
+};
 
 struct TStreamedClass {
   std::string Name;
@@ -95,6 +113,7 @@ struct TStreamedClass {
   std::function<TComponent*(TComponent* AOwner)> Create;  // null for an abstract class
   std::vector<TPublishedProperty> Properties;
   std::vector<std::pair<std::string, TMethodMaker>> Methods;
+  std::vector<TPublishedField> Fields;
 };
 
 // Registers Class (T is its C++ type). Returns true, so that a unit can register its classes
@@ -116,7 +135,8 @@ std::string WriteComponentFile(TComponent* Root);
 // Fills Root, already constructed, from Text: its properties, then every component the file
 // lists, owned by Root and parented to the control that encloses it; references are resolved
 // once every component exists, a referenced component's own references first; events are
-// bound through Root's method table; then OnCreate runs (when Root is a form). On any fault
+// bound through Root's method table; Root's published fields are pointed at the components of
+// their names; then OnCreate runs (when Root is a form). On any fault
 // throws one Exception naming FileName, the line or the component and property, and the
 // problem, with every component made so far deleted and Root's properties as they were read
 // up to the fault. Root's class must match the file's.
@@ -126,6 +146,8 @@ void ReadComponentFile(TComponent* Root, std::string_view Text, std::string_view
 // into the program (Text must live as long as the program); FileName is the name its errors
 // give. Application->CreateForm then builds such forms from it. Returns true.
 bool RegisterFormFile(std::type_index Type, std::string_view Text, std::string FileName);
+// The text of the form file registered for the form class Type; empty when it has none.
+std::string_view FormFileTextOf(std::type_index Type);
 // Reads the form file registered with Root's class into Root, as ReadComponentFile does but
 // without running OnCreate (CreateForm does that next); false when the class has none.
 bool ReadFormFileOf(TComponent* Root);
@@ -287,6 +309,19 @@ std::pair<std::string, TMethodMaker> Method(std::string Name, M Member) {
             return Event([Self, Member](auto&&... Args) {
               (Self->*Member)(std::forward<decltype(Args)>(Args)...);
             });
+          }};
+}
+
+// One published field of a form class: Field<TForm1, TLabel>("Label1", &TForm1::Label1). The
+// form is told of the component's deletion (Notification), where it forgets the field.
+template <class Form, class Target>
+TPublishedField Field(std::string Name, Target* Form::*Member) {
+  return {std::move(Name), [Member](TComponent* Root, TComponent* Component) {
+            auto* Typed = dynamic_cast<Target*>(Component);
+            if (Typed == nullptr) return false;
+            static_cast<Form*>(Root)->*Member = Typed;
+            Root->FreeNotification(Typed);
+            return true;
           }};
 }
 

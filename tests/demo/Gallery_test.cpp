@@ -11,6 +11,7 @@
 #include "demo/Unit1.h"
 #include "library/KyTimer.h"
 #include "platform/backends/headless/Headless.h"
+#include "support/DemoForm.h"
 #include "platform/testing/MultimediaTimerFake.h"
 
 namespace {
@@ -109,8 +110,7 @@ TEST_F(Gallery, ShowsTheEdits) {
 // The login dialog as a user leaves it before clicking a button: a name typed (Latin and
 // Chinese), Tab to the password box, a password typed and shown masked.
 TEST_F(Gallery, ShowsTheLoginDialogFilledIn) {
-  TForm1* Login = new TForm1(nullptr);
-  Login->AfterConstruction();
+  TForm1* Login = NewDemoForm();
   Login->Show();
   Headless::RunUntilIdle();
   Headless::Click(Login, {Login->Txt->Left() + 10, Login->Txt->Top() + 10});

@@ -39,6 +39,7 @@
 #include "platform/WinApi.h"
 #include "platform/backends/headless/Headless.h"
 #include "platform/testing/FormInspection.h"
+#include "support/DemoForm.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" void __asan_set_death_callback(void (*Callback)(void));
@@ -480,8 +481,7 @@ class World {
     const int Id = NextId++;
     TCustomForm* Form;
     if (Chance(30)) {
-      auto* Demo = new TForm1(nullptr);
-      Demo->AfterConstruction();  // makes its engine
+      auto* Demo = NewDemoForm();  // its OnCreate makes its engine
       Form = Demo;
       if (Demo->ControlEngine != nullptr) {
         Engines.push_back({Demo->ControlEngine, Demo->ControlEngine, NextId++});

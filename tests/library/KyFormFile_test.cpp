@@ -31,7 +31,8 @@ const bool KyFormRegistered = RegisterStreamedClass(
      {
          Published::Method<TKyForm, TNotifyEvent>("ButtonClick", &TKyForm::ButtonClick),
          Published::Method<TKyForm, TNotifyEvent>("TimerTick", &TKyForm::TimerTick),
-     }});
+     },
+     {}});
 
 struct FreshForm {
   TKyForm* Form = new TKyForm(nullptr);

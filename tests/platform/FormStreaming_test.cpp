@@ -9,6 +9,7 @@
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 #include "platform/Streaming.h"
+#include "support/FormFileMutations.h"
 #include "support/FormFixture.h"
 
 namespace {
@@ -34,7 +35,8 @@ const bool StreamFormRegistered = RegisterStreamedClass(
          Published::Method<TStreamForm, TNotifyEvent>("FormCreate", &TStreamForm::FormCreate),
          Published::Method<TStreamForm, TMouseEvent>("FormMouseDown", &TStreamForm::FormMouseDown),
          Published::Method<TStreamForm, TNotifyEvent>("LabelClick", &TStreamForm::LabelClick),
-     }});
+     },
+     {}});
 
 const char* const kDemoLike = R"({
   "name": "Form1",
@@ -205,25 +207,10 @@ TEST(FormFile, EachBadFileFailsWholeNamingFileAndPlace) {
 // Random mutations of a good file: each either loads or fails with Exception, never crashes,
 // overflows or leaks (run it under the asan preset).
 TEST(FormFile, SeededMutationsLoadOrFailCleanly) {
-  const std::string Seed = kDemoLike;
-  const std::string Alphabet = "{}[]\":,0123456789-.eEtrufalsn \\\nabcXYZ";
   std::mt19937 Random(20261216);
   int Loaded = 0;
-  for (int Case = 0; Case < 2000; ++Case) {
-    std::string Text = Seed;
-    const int Edits = 1 + static_cast<int>(Random() % 4);
-    for (int E = 0; E < Edits && !Text.empty(); ++E) {
-      const size_t At = Random() % Text.size();
-      switch (Random() % 4) {
-        case 0: Text[At] = Alphabet[Random() % Alphabet.size()]; break;
-        case 1: Text.erase(At, 1 + Random() % 8); break;
-        case 2: Text.insert(At, 1, Alphabet[Random() % Alphabet.size()]); break;
-        default: {  // a piece of the file copied elsewhere: repeated names, deeper nesting
-          const size_t From = Random() % Text.size();
-          Text.insert(At, Text.substr(From, 1 + Random() % 40));
-        }
-      }
-    }
+  for (int Case = 0, Cases = FormFuzzCases(2000); Case < Cases; ++Case) {
+    const std::string Text = MutatedFormFile(kDemoLike, Random);
     FreshForm F;
     try {
       ReadComponentFile(F.Form, Text, "fuzz.json");

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "demo/Unit1.h"
+#include "support/DemoForm.h"
 #include "platform/backends/headless/Headless.h"
 #include "platform/testing/FormInspection.h"
 
@@ -12,8 +12,7 @@ class DemoFormTest : public testing::Test {
  protected:
   void SetUp() override {
     Headless::Use();
-    Form = new TForm1(nullptr);
-    Form->AfterConstruction();
+    Form = NewDemoForm();
     Form->Show();
     Headless::RunUntilIdle();
   }
