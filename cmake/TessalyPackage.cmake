@@ -41,9 +41,12 @@ endif()
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/TessalyConfigVersion.cmake
   VERSION ${PROJECT_VERSION}
   COMPATIBILITY ${_tessaly_compatibility})
+# tessaly_add_form_file comes with the package, for programs that build their form files in.
 install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/TessalyConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/TessalyConfigVersion.cmake
+  ${CMAKE_CURRENT_LIST_DIR}/TessalyFormFile.cmake
+  ${CMAKE_CURRENT_LIST_DIR}/TessalyEmbedFile.cmake
   DESTINATION ${TESSALY_INSTALL_CMAKEDIR})
 
 # ---- The pkg-config file

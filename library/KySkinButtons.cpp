@@ -256,31 +256,38 @@ void TKySkinButton::DrawGlyph(TGraphic* Graphic, const TRect& R) {
   TransparentCopy(Canvas(), Grey.Canvas(), R, Grey.Canvas()->ClipRect(), Key);
 }
 
-namespace {
-
 // The published properties, as form files store them. Caption, Font, OnClick, Enabled and Hint
 // are the platform control's, published here.
-const bool KySkinButtonStreamed = RegisterStreamedClass(
-    typeid(TKySkinButton),
-    {"TKySkinButton",
-     "TKySkinControl",
-     [](TComponent* AOwner) -> TComponent* { return new TKySkinButton(AOwner); },
-     {
-         Published::Picture<TKySkinButton>("Glphy", &TKySkinButton::Glphy, TStorage::Always),
-         Published::Enumeration<TKySkinButton>(
-             "GlyLayout", &TKySkinButton::GlyLayout, &TKySkinButton::SetGlyLayout,
-             {"Ky_LayLeft", "Ky_LayRight", "Ky_LayTop", "Ky_LayBottom"}, Ky_LayTop),
-         Published::Text<TKySkinButton>("Caption", &TKySkinButton::Caption,
-                                        &TKySkinButton::SetCaption),
-         Published::Font<TKySkinButton>("Font", &TKySkinButton::Font, TStorage::Default)
-             .StoredUnless(&TKySkinButton::ParentFont),
-         Published::EventOf<TKySkinButton, TNotifyEvent>("OnClick", &TKySkinButton::SetOnClick),
-         Published::Font<TKySkinButton>("ActiveFont", &TKySkinButton::ActiveFont, TStorage::Always),
-         Published::Boolean<TKySkinButton>("Enabled", &TKySkinButton::Enabled,
-                                           &TKySkinButton::SetEnabled, true),
-         Published::Text<TKySkinButton>("Hint", &TKySkinButton::Hint, &TKySkinButton::SetHint),
-     },
-     {},
-     {}});
+bool KyRegisterSkinButtonStreaming() {
+  static const bool Registered = RegisterStreamedClass(
+      typeid(TKySkinButton),
+      {"TKySkinButton",
+       "TKySkinControl",
+       [](TComponent* AOwner) -> TComponent* { return new TKySkinButton(AOwner); },
+       {
+           Published::Picture<TKySkinButton>("Glphy", &TKySkinButton::Glphy, TStorage::Always),
+           Published::Enumeration<TKySkinButton>(
+               "GlyLayout", &TKySkinButton::GlyLayout, &TKySkinButton::SetGlyLayout,
+               {"Ky_LayLeft", "Ky_LayRight", "Ky_LayTop", "Ky_LayBottom"}, Ky_LayTop),
+           Published::Text<TKySkinButton>("Caption", &TKySkinButton::Caption,
+                                          &TKySkinButton::SetCaption),
+           Published::Font<TKySkinButton>("Font", &TKySkinButton::Font, TStorage::Default)
+               .StoredUnless(&TKySkinButton::ParentFont),
+           Published::EventOf<TKySkinButton, TNotifyEvent>("OnClick", &TKySkinButton::SetOnClick),
+           Published::Font<TKySkinButton>("ActiveFont", &TKySkinButton::ActiveFont,
+                                          TStorage::Always),
+           Published::Boolean<TKySkinButton>("Enabled", &TKySkinButton::Enabled,
+                                             &TKySkinButton::SetEnabled, true),
+           Published::Text<TKySkinButton>("Hint", &TKySkinButton::Hint, &TKySkinButton::SetHint),
+       },
+       {},
+       {}});
+  return Registered;
+}
+
+namespace {
+
+// Also as a shared library loads, for programs that include none of its headers.
+const bool KySkinButtonStreamedOnLoad = KyRegisterSkinButtonStreaming();
 
 }  // namespace

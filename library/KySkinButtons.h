@@ -75,3 +75,9 @@ class TKySkinButton : public TKySkinControl {
   TKyLayout FGlyLayout = Ky_LayTop;
   bool FSpaceRelease = false;  // MouseUp runs for the space bar: restore CheckMousePos first
 };
+
+// Registers TKySkinButton with form streaming (platform/Streaming.h); returns true. Every program
+// that includes this header calls it as it starts, which also links the registration in from
+// the static library when a form file is the only place that names the class.
+bool KyRegisterSkinButtonStreaming();
+inline const bool KySkinButtonStreamed = KyRegisterSkinButtonStreaming();

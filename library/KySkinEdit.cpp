@@ -587,17 +587,23 @@ void TKyCustomEdit::PaintSkin() {
   if (IsFocused) UpdateInputMethodRect(CaretX);
 }
 
-namespace {
-
 // The edit publishes nothing of its own: a form file holds where it is and its engine (what the
 // skin control publishes), never its text, which belongs to the user.
-const bool KySkinEditStreamed = RegisterStreamedClass(
-    typeid(TKyCustomEdit),
-    {"TKyCustomEdit",
-     "TKySkinControl",
-     [](TComponent* AOwner) -> TComponent* { return new TKyCustomEdit(AOwner); },
-     {},
-     {},
-     {}});
+bool KyRegisterSkinEditStreaming() {
+  static const bool Registered = RegisterStreamedClass(
+      typeid(TKyCustomEdit),
+      {"TKyCustomEdit",
+       "TKySkinControl",
+       [](TComponent* AOwner) -> TComponent* { return new TKyCustomEdit(AOwner); },
+       {},
+       {},
+       {}});
+  return Registered;
+}
+
+namespace {
+
+// Also as a shared library loads, for programs that include none of its headers.
+const bool KySkinEditStreamedOnLoad = KyRegisterSkinEditStreaming();
 
 }  // namespace

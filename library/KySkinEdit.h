@@ -220,3 +220,9 @@ class TKyCustomEdit : public TKySkinControl {
   Char FLaidOutMask = 0;         // and the password character
   bool FLaidOutValid = false;
 };
+
+// Registers TKyCustomEdit with form streaming (platform/Streaming.h); returns true. Every program
+// that includes this header calls it as it starts, which also links the registration in from
+// the static library when a form file is the only place that names the class.
+bool KyRegisterSkinEditStreaming();
+inline const bool KySkinEditStreamed = KyRegisterSkinEditStreaming();

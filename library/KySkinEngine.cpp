@@ -498,33 +498,39 @@ void TKyControlEngine::RouteWheel(TMessage& Message) {
   Control->Dispatch(Message);
 }
 
+// The published properties, as form files store them.
+bool KyRegisterSkinEngineStreaming() {
+  static const bool Registered =
+      RegisterStreamedClass(
+          typeid(TKySkinControl),
+          {"TKySkinControl",
+           "TControl",
+           [](TComponent* AOwner) -> TComponent* { return new TKySkinControl(AOwner); },
+           {
+               Published::Component<TKySkinControl, TKyControlEngine>(
+                   "ControlEngine", &TKySkinControl::ControlEngine,
+                   &TKySkinControl::SetControlEngine),
+           },
+           {},
+           {}}) &&
+      RegisterStreamedClass(
+          typeid(TKyControlEngine),
+          {"TKyControlEngine",
+           "",
+           [](TComponent* AOwner) -> TComponent* { return new TKyControlEngine(AOwner); },
+           {
+               Published::Component<TKyControlEngine, TWinControl>(
+                   "TagretControl", &TKyControlEngine::TagretControl,
+                   &TKyControlEngine::SetTagretControl),
+           },
+           {},
+           {}});
+  return Registered;
+}
+
 namespace {
 
-// The published properties, as form files store them.
-const bool KySkinEngineStreamed =
-    RegisterStreamedClass(
-        typeid(TKySkinControl),
-        {"TKySkinControl",
-         "TControl",
-         [](TComponent* AOwner) -> TComponent* { return new TKySkinControl(AOwner); },
-         {
-             Published::Component<TKySkinControl, TKyControlEngine>(
-                 "ControlEngine", &TKySkinControl::ControlEngine,
-                 &TKySkinControl::SetControlEngine),
-         },
-         {},
-         {}}) &&
-    RegisterStreamedClass(
-        typeid(TKyControlEngine),
-        {"TKyControlEngine",
-         "",
-         [](TComponent* AOwner) -> TComponent* { return new TKyControlEngine(AOwner); },
-         {
-             Published::Component<TKyControlEngine, TWinControl>(
-                 "TagretControl", &TKyControlEngine::TagretControl,
-                 &TKyControlEngine::SetTagretControl),
-         },
-         {},
-         {}});
+// Also as a shared library loads, for programs that include none of its headers.
+const bool KySkinEngineStreamedOnLoad = KyRegisterSkinEngineStreaming();
 
 }  // namespace

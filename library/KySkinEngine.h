@@ -157,3 +157,9 @@ class TKyControlEngine : public TComponent {
   TKySkinControl* FActiveControl = nullptr;
   std::shared_ptr<TKyEngineHook> FHook;  // what the host's procedure calls; null while unhosted
 };
+
+// Registers TKySkinControl and TKyControlEngine with form streaming (platform/Streaming.h); returns
+// true. Every program that includes this header calls it as it starts, which also links the
+// registration in from the static library when a form file is the only place that names the class.
+bool KyRegisterSkinEngineStreaming();
+inline const bool KySkinEngineStreamed = KyRegisterSkinEngineStreaming();

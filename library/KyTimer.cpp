@@ -297,25 +297,32 @@ Cardinal TKyTimer::ExecCount() const {
   return Object != nullptr ? Object->ExecCount() : 0;
 }
 
+// The published properties, as form files store them. FPS is never stored: Interval carries it.
+bool KyRegisterTimerStreaming() {
+  static const bool Registered = RegisterStreamedClass(
+      typeid(TKyTimer),
+      {"TKyTimer",
+       "",
+       [](TComponent* AOwner) -> TComponent* { return new TKyTimer(AOwner); },
+       {
+           Published::Boolean<TKyTimer>("Enabled", &TKyTimer::Enabled, &TKyTimer::SetEnabled, true),
+           Published::Float<TKyTimer>("FPS", &TKyTimer::FPS, &TKyTimer::SetFPS, TStorage::Never),
+           Published::Number<TKyTimer>("Interval", &TKyTimer::Interval, &TKyTimer::SetInterval,
+                                       1000),
+           Published::EventOf<TKyTimer, TNotifyEvent>("OnTimer", &TKyTimer::SetOnTimer),
+           Published::Number<TKyTimer>("RepeatCount", &TKyTimer::RepeatCount,
+                                       &TKyTimer::SetRepeatCount, 0),
+           Published::Boolean<TKyTimer>("SyncEvent", &TKyTimer::SyncEvent, &TKyTimer::SetSyncEvent,
+                                        true),
+       },
+       {},
+       {}});
+  return Registered;
+}
+
 namespace {
 
-// The published properties, as form files store them. FPS is never stored: Interval carries it.
-const bool KyTimerStreamed = RegisterStreamedClass(
-    typeid(TKyTimer),
-    {"TKyTimer",
-     "",
-     [](TComponent* AOwner) -> TComponent* { return new TKyTimer(AOwner); },
-     {
-         Published::Boolean<TKyTimer>("Enabled", &TKyTimer::Enabled, &TKyTimer::SetEnabled, true),
-         Published::Float<TKyTimer>("FPS", &TKyTimer::FPS, &TKyTimer::SetFPS, TStorage::Never),
-         Published::Number<TKyTimer>("Interval", &TKyTimer::Interval, &TKyTimer::SetInterval, 1000),
-         Published::EventOf<TKyTimer, TNotifyEvent>("OnTimer", &TKyTimer::SetOnTimer),
-         Published::Number<TKyTimer>("RepeatCount", &TKyTimer::RepeatCount,
-                                     &TKyTimer::SetRepeatCount, 0),
-         Published::Boolean<TKyTimer>("SyncEvent", &TKyTimer::SyncEvent, &TKyTimer::SetSyncEvent,
-                                      true),
-     },
-     {},
-     {}});
+// Also as a shared library loads, for programs that include none of its headers.
+const bool KyTimerStreamedOnLoad = KyRegisterTimerStreaming();
 
 }  // namespace

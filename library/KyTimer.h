@@ -126,3 +126,9 @@ class TKyTimer : public TComponent {
   TKyTimerObject* FTimerObject;
   uint64_t FMgrSerial;  // the manager that owns FTimerObject
 };
+
+// Registers TKyTimer with form streaming (platform/Streaming.h); returns true. Every program
+// that includes this header calls it as it starts, which also links the registration in from
+// the static library when a form file is the only place that names the class.
+bool KyRegisterTimerStreaming();
+inline const bool KyTimerStreamed = KyRegisterTimerStreaming();

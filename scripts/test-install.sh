@@ -2,7 +2,8 @@
 # Installs a build into a temporary prefix and builds on the install as a program outside this
 # tree would: the stopwatch of examples/ with find_package and again with pkg-config, each run
 # without a display (it saves a picture of its window and exits 0); the examples of
-# docs/guide.md, compiled and the whole programs among them run; and a machine that lacks a
+# docs/guide.md, compiled and the whole programs among them run (one with its form file built in);
+# a project whose form file is missing, which must fail to configure; and a machine that lacks a
 # dependency, where find_package and pkg-config must fail at configure time naming it.
 # Usage: scripts/test-install.sh [build tree, configured and built; default build/release]
 # KEEP_INSTALL_TEST=1 keeps the temporary folder (the install, the builds, the pictures).
@@ -64,6 +65,24 @@ cmake -S docs/examples -B "$guide" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$prefix" >"$guide.log" || { cat "$guide.log"; fail "configure the guide"; }
 cmake --build "$guide" >>"$guide.log" || { cat "$guide.log"; fail "build the guide's examples"; }
 ctest --test-dir "$guide" --output-on-failure
+
+# A form file that is not there stops the configuration, naming it.
+missing_form=$work/missing-form
+mkdir "$missing_form"
+cat >"$missing_form/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.22)
+project(MissingForm LANGUAGES CXX)
+find_package(Tessaly CONFIG REQUIRED)
+add_executable(missing main.cpp)
+tessaly_add_form_file(missing NoSuchForm.json NoSuchFormFile)
+CMAKE
+if cmake -S "$missing_form" -B "$missing_form/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  >"$missing_form.log" 2>&1; then
+  fail "a project whose form file is missing configured"
+fi
+grep -q "NoSuchForm.json" "$missing_form.log" ||
+  { cat "$missing_form.log"; fail "the missing form file is not named"; }
+echo "missing form file: configure failed, naming NoSuchForm.json"
 
 # A machine without one dependency's development files: pkg-config sees every module of this
 # one except that. Static libraries need all of them, SDL2 among them; shared ones keep SDL2 and

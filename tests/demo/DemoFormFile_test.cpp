@@ -37,8 +37,8 @@ TForm1* NewDemoFormBuiltInCode() {
   Form->SetPixelsPerInch(96);
   Form->SetTextHeight(13);
   Form->SetOnCreate([Form](TObject* Sender) { Form->FormCreate(Sender); });
-  Form->SetOnMouseDown([Form](TObject* Sender, TMouseButton Button, TShiftState Shift,
-                              int32_t X, int32_t Y) { Form->FormMouseDown(Sender, Button, Shift, X, Y); });
+  Form->SetOnMouseDown([Form](TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X,
+                              int32_t Y) { Form->FormMouseDown(Sender, Button, Shift, X, Y); });
   struct LabelSetting {
     const char16_t* Name;
     int32_t Left, Top, Width, Height;

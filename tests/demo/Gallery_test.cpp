@@ -11,8 +11,8 @@
 #include "demo/Unit1.h"
 #include "library/KyTimer.h"
 #include "platform/backends/headless/Headless.h"
-#include "support/DemoForm.h"
 #include "platform/testing/MultimediaTimerFake.h"
+#include "support/DemoForm.h"
 
 namespace {
 

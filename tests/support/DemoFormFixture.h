@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/DemoForm.h"
 #include "platform/backends/headless/Headless.h"
 #include "platform/testing/FormInspection.h"
+#include "support/DemoForm.h"
 
 class DemoFormTest : public testing::Test {
  protected:
