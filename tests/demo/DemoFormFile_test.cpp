@@ -144,7 +144,7 @@ TEST_F(DemoFormFile, MutationsOfTheFileLoadOrFailWhole) {
   const size_t FormsBefore = Headless::OpenForms().size();
   std::mt19937 Random(1216);
   int Loaded = 0;
-  for (int Case = 0, Cases = FormFuzzCases(1000); Case < Cases; ++Case) {
+  for (int Case = 0, Cases = FormFuzzCases(2000); Case < Cases; ++Case) {
     const std::string Text = MutatedFormFile(Seed, Random);
     const std::unique_ptr<TForm1> Form(new TForm1(nullptr));
     try {

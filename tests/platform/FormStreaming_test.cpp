@@ -121,6 +121,47 @@ TEST(FormFile, WritesOnlyWhatDiffersInDeclarationOrderAndReadsBackTheSame) {
   EXPECT_EQ(Again->Created, 1);
 }
 
+// A label that follows the form's colour and font stores neither (the form stores them); one
+// with a colour and font of its own stores both, and reads back no longer following the form.
+TEST(FormFile, AColourOrFontThatFollowsTheParentIsTheParentsToStore) {
+  const auto Occurrences = [](const std::string& Text, const std::string& Part) {
+    int Count = 0;
+    for (size_t At = Text.find(Part); At != std::string::npos; At = Text.find(Part, At + 1))
+      ++Count;
+    return Count;
+  };
+  FreshForm F;
+  ReadComponentFile(F.Form, kDemoLike, "demo.json");  // a bold, underlined form font
+  auto* Label1 = dynamic_cast<TLabel*>(F->Components(0));
+  ASSERT_NE(Label1, nullptr);
+  ASSERT_EQ(Label1->Font()->Style(), (TFontStyles{fsBold, fsUnderline}));
+  std::string Written = WriteComponentFile(F.Form);
+  EXPECT_EQ(Occurrences(Written, "\"Color\""), 0) << Written;
+  EXPECT_EQ(Occurrences(Written, "\"Font\""), 1) << Written;
+
+  Label1->SetColor(clRed);
+  Label1->Font()->SetHeight(-20);
+  Written = WriteComponentFile(F.Form);
+  EXPECT_EQ(Occurrences(Written, "\"Color\": 255"), 1) << Written;
+  EXPECT_EQ(Occurrences(Written, "\"ParentColor\": false"), 1) << Written;
+  EXPECT_EQ(Occurrences(Written, "\"Font\""), 2) << Written;
+  EXPECT_EQ(Occurrences(Written, "\"ParentFont\": false"), 1) << Written;
+
+  FreshForm Again;
+  ReadComponentFile(Again.Form, Written, "written.json");
+  auto* Own = dynamic_cast<TLabel*>(Again->Components(0));
+  auto* Following = dynamic_cast<TLabel*>(Again->Components(1));
+  ASSERT_NE(Own, nullptr);
+  ASSERT_NE(Following, nullptr);
+  EXPECT_EQ(Own->Color(), clRed);
+  EXPECT_FALSE(Own->ParentColor());
+  EXPECT_EQ(Own->Font()->Height(), -20);
+  EXPECT_FALSE(Own->ParentFont());
+  EXPECT_TRUE(Following->ParentFont());
+  EXPECT_EQ(Following->Font()->Style(), (TFontStyles{fsBold, fsUnderline}));
+  EXPECT_EQ(WriteComponentFile(Again.Form), Written);
+}
+
 TEST(FormFile, FormAtItsDefaultsHoldsOnlyItsNameAndClass) {
   FreshForm F;
   F->SetName(u"Plain");
