@@ -19,7 +19,7 @@ const bool Form1Streamed =
         typeid(TForm1),
         {"TForm1",
          "TForm",
-         [](TComponent* AOwner) -> TComponent* { return new TForm1(AOwner); },
+         Published::Constructor<TForm1>(),
          {},
          {
              Published::Method<TForm1, TNotifyEvent>("FormCreate", &TForm1::FormCreate),

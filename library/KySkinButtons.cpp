@@ -263,7 +263,7 @@ bool KyRegisterSkinButtonStreaming() {
       typeid(TKySkinButton),
       {"TKySkinButton",
        "TKySkinControl",
-       [](TComponent* AOwner) -> TComponent* { return new TKySkinButton(AOwner); },
+       Published::Constructor<TKySkinButton>(),
        {
            Published::Picture<TKySkinButton>("Glphy", &TKySkinButton::Glphy, TStorage::Always),
            Published::Enumeration<TKySkinButton>(

@@ -592,12 +592,7 @@ void TKyCustomEdit::PaintSkin() {
 bool KyRegisterSkinEditStreaming() {
   static const bool Registered = RegisterStreamedClass(
       typeid(TKyCustomEdit),
-      {"TKyCustomEdit",
-       "TKySkinControl",
-       [](TComponent* AOwner) -> TComponent* { return new TKyCustomEdit(AOwner); },
-       {},
-       {},
-       {}});
+      {"TKyCustomEdit", "TKySkinControl", Published::Constructor<TKyCustomEdit>(), {}, {}, {}});
   return Registered;
 }
 

@@ -501,30 +501,28 @@ void TKyControlEngine::RouteWheel(TMessage& Message) {
 // The published properties, as form files store them.
 bool KyRegisterSkinEngineStreaming() {
   static const bool Registered =
-      RegisterStreamedClass(
-          typeid(TKySkinControl),
-          {"TKySkinControl",
-           "TControl",
-           [](TComponent* AOwner) -> TComponent* { return new TKySkinControl(AOwner); },
-           {
-               Published::Component<TKySkinControl, TKyControlEngine>(
-                   "ControlEngine", &TKySkinControl::ControlEngine,
-                   &TKySkinControl::SetControlEngine),
-           },
-           {},
-           {}}) &&
-      RegisterStreamedClass(
-          typeid(TKyControlEngine),
-          {"TKyControlEngine",
-           "",
-           [](TComponent* AOwner) -> TComponent* { return new TKyControlEngine(AOwner); },
-           {
-               Published::Component<TKyControlEngine, TWinControl>(
-                   "TagretControl", &TKyControlEngine::TagretControl,
-                   &TKyControlEngine::SetTagretControl),
-           },
-           {},
-           {}});
+      RegisterStreamedClass(typeid(TKySkinControl),
+                            {"TKySkinControl",
+                             "TControl",
+                             Published::Constructor<TKySkinControl>(),
+                             {
+                                 Published::Component<TKySkinControl, TKyControlEngine>(
+                                     "ControlEngine", &TKySkinControl::ControlEngine,
+                                     &TKySkinControl::SetControlEngine),
+                             },
+                             {},
+                             {}}) &&
+      RegisterStreamedClass(typeid(TKyControlEngine),
+                            {"TKyControlEngine",
+                             "",
+                             Published::Constructor<TKyControlEngine>(),
+                             {
+                                 Published::Component<TKyControlEngine, TWinControl>(
+                                     "TagretControl", &TKyControlEngine::TagretControl,
+                                     &TKyControlEngine::SetTagretControl),
+                             },
+                             {},
+                             {}});
   return Registered;
 }
 

@@ -303,7 +303,7 @@ bool KyRegisterTimerStreaming() {
       typeid(TKyTimer),
       {"TKyTimer",
        "",
-       [](TComponent* AOwner) -> TComponent* { return new TKyTimer(AOwner); },
+       Published::Constructor<TKyTimer>(),
        {
            Published::Boolean<TKyTimer>("Enabled", &TKyTimer::Enabled, &TKyTimer::SetEnabled, true),
            Published::Float<TKyTimer>("FPS", &TKyTimer::FPS, &TKyTimer::SetFPS, TStorage::Never),

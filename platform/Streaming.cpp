@@ -82,7 +82,7 @@ Registry::Registry() {
   Add(*this, typeid(TLabel),
       {"TLabel",
        "TControl",
-       [](TComponent* AOwner) -> TComponent* { return new TLabel(AOwner); },
+       Constructor<TLabel>(),
        {
            Text<TLabel>("Caption", &TLabel::Caption, &TLabel::SetCaption),
            Number<TLabel>("Color", &TLabel::Color, &TLabel::SetColor, clWindow)
@@ -99,7 +99,7 @@ Registry::Registry() {
   Add(*this, typeid(TForm),
       {"TForm",
        "",
-       [](TComponent* AOwner) -> TComponent* { return new TForm(AOwner); },
+       Constructor<TForm>(),
        {
            Number<TForm>("Left", &TForm::Left, &TForm::SetLeft, 0),
            Number<TForm>("Top", &TForm::Top, &TForm::SetTop, 0),

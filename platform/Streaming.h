@@ -300,6 +300,12 @@ TPublishedProperty EventOf(std::string Name, Setter Set) {
   return P;
 }
 
+// The Create of a class's entry: Constructor<TKyTimer>() makes new TKyTimer(AOwner).
+template <class C>
+std::function<TComponent*(TComponent* AOwner)> Constructor() {
+  return [](TComponent* AOwner) -> TComponent* { return new C(AOwner); };
+}
+
 // One entry of a form class's method table: Method<TForm1, TNotifyEvent>("FormCreate",
 // &TForm1::FormCreate).
 template <class Form, class Event, class M>

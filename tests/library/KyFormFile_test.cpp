@@ -26,7 +26,7 @@ const bool KyFormRegistered = RegisterStreamedClass(
     typeid(TKyForm),
     {"TKyForm",
      "TForm",
-     [](TComponent* AOwner) -> TComponent* { return new TKyForm(AOwner); },
+     Published::Constructor<TKyForm>(),
      {},
      {
          Published::Method<TKyForm, TNotifyEvent>("ButtonClick", &TKyForm::ButtonClick),

@@ -29,7 +29,7 @@ const bool StreamFormRegistered = RegisterStreamedClass(
     typeid(TStreamForm),
     {"TStreamForm",
      "TForm",
-     [](TComponent* AOwner) -> TComponent* { return new TStreamForm(AOwner); },
+     Published::Constructor<TStreamForm>(),
      {},
      {
          Published::Method<TStreamForm, TNotifyEvent>("FormCreate", &TStreamForm::FormCreate),
