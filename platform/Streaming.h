@@ -136,10 +136,10 @@ std::string WriteComponentFile(TComponent* Root);
 // lists, owned by Root and parented to the control that encloses it; references are resolved
 // once every component exists, a referenced component's own references first; events are
 // bound through Root's method table; Root's published fields are pointed at the components of
-// their names; then OnCreate runs (when Root is a form). On any fault
-// throws one Exception naming FileName, the line or the component and property, and the
-// problem, with every component made so far deleted and Root's properties as they were read
-// up to the fault. Root's class must match the file's.
+// their names; then OnCreate runs (when Root is a form). On any fault throws one Exception
+// naming FileName, the line or the component and property, and the problem, with every
+// component made so far deleted, no field set, and Root's properties as they were read up to
+// the fault. Root's class must match the file's.
 void ReadComponentFile(TComponent* Root, std::string_view Text, std::string_view FileName);
 
 // Gives the form class Type (registered with RegisterStreamedClass) its own form file, built
