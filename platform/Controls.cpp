@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/Forms.h"
+#include "platform/Streaming.h"
 #include "platform/WinApi.h"
 #include "platform/detail/DeviceContext.h"
 #include "platform/detail/HandlerErrors.h"
@@ -722,3 +723,23 @@ void TWinControl::WMChar(TMessage& Message) {
   const TComponentRef<TWinControl> Self(this);
   if (!DoKeyPress(Key) && Self.Alive()) DefaultHandler(Message);
 }
+
+namespace {
+
+// The published properties, as form files store them. A control's place; what else it
+// publishes is each class's own.
+const bool ControlStreamed = RegisterStreamedClass(
+    typeid(TControl),
+    {"TControl",
+     "",
+     nullptr,
+     {
+         Published::Number<TControl>("Left", &TControl::Left, &TControl::SetLeft, 0),
+         Published::Number<TControl>("Top", &TControl::Top, &TControl::SetTop, 0),
+         Published::Number<TControl>("Width", &TControl::Width, &TControl::SetWidth, 0),
+         Published::Number<TControl>("Height", &TControl::Height, &TControl::SetHeight, 0),
+     },
+     {},
+     {}});
+
+}  // namespace

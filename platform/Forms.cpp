@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Streaming.h"
 #include "platform/WinApi.h"
 #include "platform/detail/WindowSystem.h"
 
@@ -204,3 +205,41 @@ void TCustomForm::PaintWindow(HDC DC) {
   FCanvas->Brush()->SetColor(Color());
   FireEvent(FOnPaint, this);
 }
+
+namespace {
+
+// The published properties, as form files store them.
+const bool FormStreamed = RegisterStreamedClass(
+    typeid(TForm),
+    {"TForm",
+     "",
+     Published::Constructor<TForm>(),
+     {
+         Published::Number<TForm>("Left", &TForm::Left, &TForm::SetLeft, 0),
+         Published::Number<TForm>("Top", &TForm::Top, &TForm::SetTop, 0),
+         Published::Enumeration<TForm>(
+             "BorderStyle", &TForm::BorderStyle, &TForm::SetBorderStyle,
+             {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"},
+             bsSizeable),
+         Published::Text<TForm>("Caption", &TForm::Caption, &TForm::SetCaption),
+         Published::Number<TForm>("ClientWidth", &TForm::ClientWidth, &TForm::SetClientWidth, 0),
+         Published::Number<TForm>("ClientHeight", &TForm::ClientHeight, &TForm::SetClientHeight, 0),
+         Published::Number<TForm>("Color", &TForm::Color, &TForm::SetColor, clBtnFace),
+         Published::Boolean<TForm>("DoubleBuffered", &TForm::DoubleBuffered,
+                                   &TForm::SetDoubleBuffered, false),
+         Published::Font<TForm>("Font", &TForm::Font, TStorage::Default),
+         Published::Enumeration<TForm>(
+             "Position", &TForm::Position, &TForm::SetPosition,
+             {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
+              "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"},
+             poDesigned),
+         Published::Number<TForm>("PixelsPerInch", &TForm::PixelsPerInch, &TForm::SetPixelsPerInch,
+                                  96),
+         Published::Number<TForm>("TextHeight", &TForm::TextHeight, &TForm::SetTextHeight, 13),
+         Published::EventOf<TForm, TNotifyEvent>("OnCreate", &TForm::SetOnCreate),
+         Published::EventOf<TForm, TMouseEvent>("OnMouseDown", &TForm::SetOnMouseDown),
+     },
+     {},
+     {}});
+
+}  // namespace

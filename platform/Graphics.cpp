@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Gdi.h"
+#include "platform/Streaming.h"
 #include "platform/detail/DeviceContext.h"
 #include "platform/detail/FontResource.h"
 
@@ -419,3 +420,26 @@ void TBitmap::Draw(TCanvas* ACanvas, const TRect& Rect) {
   }
   ACanvas->CopyRect(Rect, Canvas(), {0, 0, FWidth, FHeight});
 }
+
+namespace {
+
+// The published attributes of a font, as form files store them nested in the entry of the
+// font's owner (TFont is not a component: it is never created by a file on its own).
+const bool FontStreamed = RegisterStreamedClass(
+    typeid(TFont),
+    {"TFont",
+     "",
+     nullptr,
+     {
+         Published::Text<TFont>("Name", &TFont::Name, &TFont::SetName, u"Tahoma"),
+         Published::Number<TFont>("Height", &TFont::Height, &TFont::SetHeight, -11),
+         Published::Number<TFont>("Color", &TFont::Color, &TFont::SetColor, clWindowText),
+         Published::SetOf<TFont>("Style", &TFont::Style, &TFont::SetStyle,
+                                 {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"},
+                                 TFontStyles{}),
+         Published::Number<TFont>("Charset", &TFont::Charset, &TFont::SetCharset, DEFAULT_CHARSET),
+     },
+     {},
+     {}});
+
+}  // namespace

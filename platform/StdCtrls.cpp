@@ -2,6 +2,7 @@
 
 #include "platform/Forms.h"
 #include "platform/Gdi.h"
+#include "platform/Streaming.h"
 #include "platform/Themes.h"
 
 // ---- TLabel
@@ -122,3 +123,32 @@ void TButton::Paint() {
   TRect TextRect = R;
   DrawTextW(C->Handle(), Caption().c_str(), -1, TextRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
+
+namespace {
+
+// The published properties, as form files store them. A colour or font that follows the
+// parent's is the parent's to store.
+const bool LabelStreamed = RegisterStreamedClass(
+    typeid(TLabel),
+    {"TLabel",
+     "TControl",
+     Published::Constructor<TLabel>(),
+     {
+         Published::Text<TLabel>("Caption", &TLabel::Caption, &TLabel::SetCaption),
+         Published::Number<TLabel>("Color", &TLabel::Color, &TLabel::SetColor, clWindow)
+             .StoredUnless(&TLabel::ParentColor),
+         Published::Boolean<TLabel>("ParentColor", &TLabel::ParentColor, &TLabel::SetParentColor,
+                                    true),
+         Published::Font<TLabel>("Font", &TLabel::Font, TStorage::Default)
+             .StoredUnless(&TLabel::ParentFont),
+         Published::Boolean<TLabel>("ParentFont", &TLabel::ParentFont, &TLabel::SetParentFont,
+                                    true),
+         Published::Boolean<TLabel>("Transparent", &TLabel::Transparent, &TLabel::SetTransparent,
+                                    false),
+         Published::Boolean<TLabel>("WordWrap", &TLabel::WordWrap, &TLabel::SetWordWrap, false),
+         Published::EventOf<TLabel, TNotifyEvent>("OnClick", &TLabel::SetOnClick),
+     },
+     {},
+     {}});
+
+}  // namespace

@@ -17,7 +17,6 @@
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 #include "platform/Pictures.h"
-#include "platform/StdCtrls.h"
 
 namespace {
 
@@ -27,11 +26,12 @@ using Json = nlohmann::ordered_json;
 // its properties two more (a font), so this allows some hundred components inside each other.
 constexpr int kMaxDepth = 512;
 
+// Built on first use, which comes from the units' static initialisation as they register their
+// classes: so nothing here may rest on this unit's own statics.
 struct Registry {
   std::map<std::string, TStreamedClass, std::less<>> ByName;
   std::unordered_map<std::type_index, std::string> ByType;
   std::unordered_map<std::type_index, std::pair<std::string_view, std::string>> FormFiles;
-  Registry();
 };
 
 Registry& Classes() {
@@ -61,71 +61,6 @@ const std::map<std::string, std::string>* BoundEventsOf(const TComponent* Compon
   auto It = Table.find(Component);
   if (It == Table.end() || It->second.Life.expired()) return nullptr;
   return &It->second.Methods;
-}
-
-// The platform's published classes. Built on first use, which may come from another unit's
-// static initialisation: so nothing here may rest on this unit's own statics.
-Registry::Registry() {
-  using namespace Published;
-  Add(*this, typeid(TControl),
-      {"TControl",
-       "",
-       nullptr,
-       {
-           Number<TControl>("Left", &TControl::Left, &TControl::SetLeft, 0),
-           Number<TControl>("Top", &TControl::Top, &TControl::SetTop, 0),
-           Number<TControl>("Width", &TControl::Width, &TControl::SetWidth, 0),
-           Number<TControl>("Height", &TControl::Height, &TControl::SetHeight, 0),
-       },
-       {},
-       {}});
-  Add(*this, typeid(TLabel),
-      {"TLabel",
-       "TControl",
-       Constructor<TLabel>(),
-       {
-           Text<TLabel>("Caption", &TLabel::Caption, &TLabel::SetCaption),
-           Number<TLabel>("Color", &TLabel::Color, &TLabel::SetColor, clWindow)
-               .StoredUnless(&TLabel::ParentColor),
-           Boolean<TLabel>("ParentColor", &TLabel::ParentColor, &TLabel::SetParentColor, true),
-           Font<TLabel>("Font", &TLabel::Font, TStorage::Default).StoredUnless(&TLabel::ParentFont),
-           Boolean<TLabel>("ParentFont", &TLabel::ParentFont, &TLabel::SetParentFont, true),
-           Boolean<TLabel>("Transparent", &TLabel::Transparent, &TLabel::SetTransparent, false),
-           Boolean<TLabel>("WordWrap", &TLabel::WordWrap, &TLabel::SetWordWrap, false),
-           EventOf<TLabel, TNotifyEvent>("OnClick", &TLabel::SetOnClick),
-       },
-       {},
-       {}});
-  Add(*this, typeid(TForm),
-      {"TForm",
-       "",
-       Constructor<TForm>(),
-       {
-           Number<TForm>("Left", &TForm::Left, &TForm::SetLeft, 0),
-           Number<TForm>("Top", &TForm::Top, &TForm::SetTop, 0),
-           Enumeration<TForm>(
-               "BorderStyle", &TForm::BorderStyle, &TForm::SetBorderStyle,
-               {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"},
-               bsSizeable),
-           Text<TForm>("Caption", &TForm::Caption, &TForm::SetCaption),
-           Number<TForm>("ClientWidth", &TForm::ClientWidth, &TForm::SetClientWidth, 0),
-           Number<TForm>("ClientHeight", &TForm::ClientHeight, &TForm::SetClientHeight, 0),
-           Number<TForm>("Color", &TForm::Color, &TForm::SetColor, clBtnFace),
-           Boolean<TForm>("DoubleBuffered", &TForm::DoubleBuffered, &TForm::SetDoubleBuffered,
-                          false),
-           Font<TForm>("Font", &TForm::Font, TStorage::Default),
-           Enumeration<TForm>(
-               "Position", &TForm::Position, &TForm::SetPosition,
-               {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly",
-                "poScreenCenter", "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"},
-               poDesigned),
-           Number<TForm>("PixelsPerInch", &TForm::PixelsPerInch, &TForm::SetPixelsPerInch, 96),
-           Number<TForm>("TextHeight", &TForm::TextHeight, &TForm::SetTextHeight, 13),
-           EventOf<TForm, TNotifyEvent>("OnCreate", &TForm::SetOnCreate),
-           EventOf<TForm, TMouseEvent>("OnMouseDown", &TForm::SetOnMouseDown),
-       },
-       {},
-       {}});
 }
 
 // The reader's and writer's own faults; the reader adds the file name.
@@ -614,16 +549,9 @@ std::vector<const TPublishedProperty*> PublishedProperties(const TStreamedClass&
 }
 
 const std::vector<TPublishedProperty>& FontProperties() {
-  using namespace Published;
-  static const std::vector<TPublishedProperty> List = {
-      Text<TFont>("Name", &TFont::Name, &TFont::SetName, u"Tahoma"),
-      Number<TFont>("Height", &TFont::Height, &TFont::SetHeight, -11),
-      Number<TFont>("Color", &TFont::Color, &TFont::SetColor, clWindowText),
-      SetOf<TFont>("Style", &TFont::Style, &TFont::SetStyle,
-                   {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"}, TFontStyles{}),
-      Number<TFont>("Charset", &TFont::Charset, &TFont::SetCharset, DEFAULT_CHARSET),
-  };
-  return List;
+  static const std::vector<TPublishedProperty> None;
+  const TStreamedClass* Font = FindStreamedClass("TFont");
+  return Font != nullptr ? Font->Properties : None;
 }
 
 void SetStreamedEvent(TComponent* Component, const std::string& Property,
