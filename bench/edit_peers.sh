@@ -68,28 +68,13 @@ if [ ! -x "$ours" ]; then
   echo "edit_peers.sh: no program at $ours (build the EditKeystroke target); ours is n/a" >&2
 fi
 
-# ---- A private X server on a display nobody uses: Xvfb picks one and writes its number.
+# ---- A private X server on a display nobody uses.
 work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 200); do
-  [ -s "$work/display" ] && break
-  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    echo "edit_peers.sh: Xvfb did not start:" >&2
-    cat "$work/xvfb.log" >&2
-    exit 1
-  fi
-  sleep 0.05
-done
-DISPLAY=:$(tr -d '\n' <"$work/display")
-export DISPLAY
-echo "edit_peers.sh: Xvfb on $DISPLAY" >&2
+script=edit_peers.sh
+# shellcheck source-path=SCRIPTDIR source=support/common.sh
+source "$repo/bench/support/common.sh"
+trap bench_cleanup EXIT
+bench_start_xvfb
 
 # Each toolkit on X11 and nothing else: SDL's X11 video, GTK's X11 backend, GTK's built-in
 # input method (an input-method daemon would add its own round trips) and no accessibility bus.
@@ -150,13 +135,8 @@ for run in $(seq "$runs"); do
   echo "edit_peers.sh: run $run of $runs done" >&2
 done
 
-median() {
-  sort -g | awk '{ v[NR] = $1 } END {
-    if (NR == 0) { print "n/a"; exit }
-    if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 figure() {  # name, size: the median of the runs, in microseconds, or n/a
-  if [ -s "$work/$1.$2" ]; then median <"$work/$1.$2"; else echo n/a; fi
+  if [ -s "$work/$1.$2" ]; then bench_median <"$work/$1.$2"; else echo n/a; fi
 }
 ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN {

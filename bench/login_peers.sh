@@ -88,39 +88,13 @@ for program in "$build/demo/Project1" "$build/bench/FloorDemo" "$first_frame_pro
   fi
 done
 
-# ---- A private X server on a display nobody uses: no lock file, no socket file and no socket
-# in the abstract namespace (which a server whose files are gone may still hold: a client would
-# reach that server). -br gives a black root window, so nothing on screen resembles a dialog by
-# chance.
+# ---- A private X server on a display nobody uses.
 work=$(mktemp -d)
-xvfb_pid=
-probe_pid=
-program_pid=
-cleanup() {
-  if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
-  if [ -n "$probe_pid" ]; then wait "$probe_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-display_number=91
-while [ -e "/tmp/.X$display_number-lock" ] || [ -e "/tmp/.X11-unix/X$display_number" ] ||
-  grep -q "@/tmp/.X11-unix/X$display_number\$" /proc/net/unix; do
-  display_number=$((display_number + 1))
-done
-export DISPLAY=:$display_number
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -br -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 200); do
-  xdpyinfo >/dev/null 2>&1 && break
-  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    echo "login_peers.sh: Xvfb did not start on $DISPLAY:" >&2
-    cat "$work/xvfb.log" >&2
-    exit 1
-  fi
-  sleep 0.05
-done
-echo "login_peers.sh: Xvfb on $DISPLAY" >&2
+script=login_peers.sh
+# shellcheck source-path=SCRIPTDIR source=support/common.sh
+source "$repo/bench/support/common.sh"
+trap bench_cleanup EXIT
+bench_start_xvfb
 
 # Each toolkit on X11 and nothing else: SDL's X11 video, GTK's X11 backend, GTK's built-in
 # input method (an input-method daemon would add its own round trips) and no accessibility bus.
@@ -150,32 +124,11 @@ for name in "${idle_names[@]}"; do
   : >"$work/$name.missed"
 done
 
-# Starts a program under FirstFrameProbe and waits for its first frame. Sets probe_pid,
-# program_pid and first_frame_us; returns non-zero (with nothing left running) if no frame came.
+# Starts one of the programs under FirstFrameProbe (see bench_launch).
 launch() {  # name
-  local out=$work/probe.out
-  : >"$out"
   # shellcheck disable=SC2086  # the command is words
-  "$first_frame_probe" --title "${title[$1]}" --background "${background[$1]}" --timeout-ms 30000 \
-    -- ${command[$1]} >"$out" 2>>"$work/$1.err" &
-  probe_pid=$!
-  while ! grep -q '^first_frame_us' "$out"; do
-    if ! kill -0 "$probe_pid" 2>/dev/null; then
-      wait "$probe_pid" 2>/dev/null || true
-      probe_pid=
-      tail -n 1 "$work/$1.err" >&2
-      return 1
-    fi
-    sleep 0.005
-  done
-  read -r _ first_frame_us _ program_pid <"$out"
-}
-
-# Ends a program started by launch.
-finish() {
-  kill "$program_pid" 2>/dev/null || true
-  wait "$probe_pid" 2>/dev/null || true
-  program_pid= probe_pid=
+  bench_launch "$work/$1.err" "$first_frame_probe" --title "${title[$1]}" \
+    --background "${background[$1]}" --timeout-ms 30000 -- ${command[$1]}
 }
 
 # The order of the programs turns by one each run.
@@ -201,7 +154,7 @@ for run in $(seq "$runs"); do
     fi
     printf '%s\n' "$output" | awk '/^key_us / { print $2 }' >>"$work/$name.keys"
     printf '%s\n' "$output" | awk '/^missed / { print $2 }' >>"$work/$name.missed"
-    finish
+    bench_finish
   done
   echo "login_peers.sh: start-up and key run $run of $runs done" >&2
 done
@@ -214,7 +167,7 @@ for run in $(seq "$idle_runs"); do
     else
       echo "login_peers.sh: $name: the idle probe failed: $(tail -n 1 "$work/$name.err")" >&2
     fi
-    finish
+    bench_finish
   done
   echo "login_peers.sh: idle run $run of $idle_runs done" >&2
 done
@@ -223,7 +176,6 @@ done
 quantile() {  # q in 0..1: the nearest-rank quantile of the numbers on standard input
   sort -g | awk -v q="$1" '{ v[NR] = $1 } END {
     if (NR == 0) { print "n/a"; exit }
-    if (q == 0.5) { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2; exit }
     r = int(q * NR + 0.999999); if (r < 1) r = 1; if (r > NR) r = NR; print v[r] }'
 }
 scaled() {  # divisor, decimals: the value on standard input divided, or n/a
@@ -242,11 +194,11 @@ verdict() {  # ratio, target, "le" or "lt"
 
 declare -A frame hwm median p95 idle count missed
 for name in "${idle_names[@]}"; do
-  frame[$name]=$(quantile 0.5 <"$work/$name.frame" | scaled 1000 1)
-  hwm[$name]=$(quantile 0.5 <"$work/$name.hwm" | scaled 1024 1)
-  median[$name]=$(quantile 0.5 <"$work/$name.keys" | scaled 1000 2)
+  frame[$name]=$(bench_median <"$work/$name.frame" | scaled 1000 1)
+  hwm[$name]=$(bench_median <"$work/$name.hwm" | scaled 1024 1)
+  median[$name]=$(bench_median <"$work/$name.keys" | scaled 1000 2)
   p95[$name]=$(quantile 0.95 <"$work/$name.keys" | scaled 1000 2)
-  idle[$name]=$(quantile 0.5 <"$work/$name.idle" | scaled 1 4)
+  idle[$name]=$(bench_median <"$work/$name.idle" | scaled 1 4)
   count[$name]=$(wc -l <"$work/$name.keys")
   missed[$name]=$(awk '{ s += $1 } END { print s + 0 }' "$work/$name.missed")
 done

@@ -47,62 +47,11 @@ if [ ! -x "$probe" ]; then
 fi
 
 work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A display number nobody uses: Xvfb refuses to start on one that has a lock or a socket.
-display_number=91
-while [ -e "/tmp/.X$display_number-lock" ] || [ -e "/tmp/.X11-unix/X$display_number" ]; do
-  display_number=$((display_number + 1))
-done
-export DISPLAY=:$display_number
-# -br gives a black root window, so nothing on screen resembles the demo's picture by chance.
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -br -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  xdotool getdisplaygeometry >/dev/null 2>&1 && break
-  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    echo "startup.sh: Xvfb did not start on $DISPLAY:" >&2
-    cat "$work/xvfb.log" >&2
-    exit 1
-  fi
-  sleep 0.05
-done
-echo "startup.sh: Xvfb on $DISPLAY" >&2
-
-median() {
-  sort -g | awk '{ v[NR] = $1 } END {
-    if (NR == 0) { print "n/a"; exit }
-    if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
-# Starts a program under the probe and waits for its first frame. Sets probe_pid, program_pid
-# and first_frame_us; returns non-zero (with nothing left running) if no frame came.
-launch() {
-  local out=$work/probe.out
-  : >"$out"
-  "$probe" -- "$1" >"$out" 2>>"$work/probe.err" &
-  probe_pid=$!
-  while ! grep -q '^first_frame_us' "$out"; do
-    if ! kill -0 "$probe_pid" 2>/dev/null; then
-      wait "$probe_pid" 2>/dev/null || true
-      tail -n 1 "$work/probe.err" >&2
-      return 1
-    fi
-    sleep 0.01
-  done
-  read -r _ first_frame_us _ program_pid <"$out"
-}
-
-# Ends a program started by launch; SDL turns SIGTERM into a quit event, so it closes cleanly.
-finish() {
-  kill "$program_pid" 2>/dev/null || true
-  wait "$probe_pid" 2>/dev/null || true
-}
+script=startup.sh
+# shellcheck source-path=SCRIPTDIR source=support/common.sh
+source "$repo/bench/support/common.sh"
+trap bench_cleanup EXIT
+bench_start_xvfb
 
 # CPU time of a whole process in nanoseconds. utime + stime of /proc/PID/stat count in clock
 # ticks (10 ms), too coarse for an idle program, so the per-thread run times of schedstat are
@@ -135,10 +84,10 @@ done
 for run in $(seq "$runs"); do
   for name in "${names[@]}"; do
     [ -n "${present[$name]:-}" ] || continue
-    if launch "${path[$name]}"; then
+    if bench_launch "$work/probe.err" "$probe" -- "${path[$name]}"; then
       awk '/^VmHWM:/ { print $2 }' "/proc/$program_pid/status" >>"$work/$name.hwm"
       echo "$first_frame_us" >>"$work/$name.frame"
-      finish
+      bench_finish
     else
       echo "startup.sh: $name: run $run showed no first frame" >&2
     fi
@@ -149,13 +98,13 @@ done
 for run in $(seq "$idle_runs"); do
   for name in "${names[@]}"; do
     [ -n "${present[$name]:-}" ] || continue
-    launch "${path[$name]}" || continue
+    bench_launch "$work/probe.err" "$probe" -- "${path[$name]}" || continue
     # Let the window system's replies to the first frame settle before counting.
     sleep 1
     before=$(cpu_ns "$program_pid")
     sleep "$idle_seconds"
     after=$(cpu_ns "$program_pid")
-    finish
+    bench_finish
     awk -v ns=$((after - before)) -v s="$idle_seconds" \
       'BEGIN { printf "%.4f\n", ns / 1e9 * 10 / s }' >>"$work/$name.idle"
     echo "startup.sh: $name: idle run $run of $idle_runs done" >&2
@@ -166,9 +115,9 @@ declare -A frame_ms hwm_mib idle_cpu repaint_us
 for name in "${names[@]}"; do
   frame_ms[$name]=n/a hwm_mib[$name]=n/a idle_cpu[$name]=n/a repaint_us[$name]=n/a
   [ -n "${present[$name]:-}" ] || continue
-  frame_ms[$name]=$(median <"$work/$name.frame" | awk '$1 != "n/a" { $1 = sprintf("%.1f", $1 / 1000) } 1')
-  hwm_mib[$name]=$(median <"$work/$name.hwm" | awk '$1 != "n/a" { $1 = sprintf("%.1f", $1 / 1024) } 1')
-  idle_cpu[$name]=$(median <"$work/$name.idle")
+  frame_ms[$name]=$(bench_median <"$work/$name.frame" | awk '$1 != "n/a" { $1 = sprintf("%.1f", $1 / 1000) } 1')
+  hwm_mib[$name]=$(bench_median <"$work/$name.hwm" | awk '$1 != "n/a" { $1 = sprintf("%.1f", $1 / 1024) } 1')
+  idle_cpu[$name]=$(bench_median <"$work/$name.idle")
   if [ ! -x "${repaint_path[$name]}" ]; then
     echo "startup.sh: $name: no repaint program at ${repaint_path[$name]}, reported as n/a" >&2
   elif output=$("${repaint_path[$name]}" --repaint-bench "$repaints" 2>>"$work/$name.repaint.err"); then
