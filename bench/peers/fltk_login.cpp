@@ -46,6 +46,16 @@ void Style(Fl_Widget& Widget) {
   Widget.labelsize(kFontSize);
 }
 
+void StyleLabel(Fl_Box& Label) {
+  Label.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+  Style(Label);
+}
+
+void StyleText(Fl_Input& Input) {
+  Input.textfont(kFont);
+  Input.textsize(kFontSize);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,17 +65,13 @@ int main(int argc, char** argv) {
 
   Fl_Window Window(228, 128, "Tessaly Demo FLTK");
   Fl_Box Label1(24, 16, 48, 13, "用户名：");
-  Label1.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-  Style(Label1);
+  StyleLabel(Label1);
   Fl_Input UserName(74, 11, 131, 21);
-  UserName.textfont(kFont);
-  UserName.textsize(kFontSize);
+  StyleText(UserName);
   Fl_Box Label2(24, 48, 39, 13, "密 码：");
-  Label2.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-  Style(Label2);
+  StyleLabel(Label2);
   Fl_Secret_Input Password(74, 42, 131, 21);
-  Password.textfont(kFont);
-  Password.textsize(kFontSize);
+  StyleText(Password);
   Dialog D{&UserName, &Password};
   Fl_Button Ok(24, 80, 75, 25, "确定");
   Style(Ok);
