@@ -276,9 +276,11 @@ class Reader {
  public:
   explicit Reader(TComponent* Root) : FRoot(Root) {}
   ~Reader() {
-    // Whatever was made is deleted when the reading fails; Commit keeps it.
-    for (auto It = FCreated.rbegin(); It != FCreated.rend(); ++It)
-      delete *It;
+    // Whatever was made (all but the root, which comes first) is deleted when the reading
+    // fails; Commit keeps it.
+    if (FCommitted) return;
+    for (auto It = FMade.rbegin(); It != FMade.rend() && It->Component != FRoot; ++It)
+      delete It->Component;
   }
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
@@ -305,7 +307,7 @@ class Reader {
     SetFields();
   }
 
-  void Commit() { FCreated.clear(); }
+  void Commit() { FCommitted = true; }
 
  private:
   static void CheckEntry(const Json& Entry, const std::string& Where) {
@@ -333,13 +335,12 @@ class Reader {
       if (Class == nullptr) throw Fault{Name, "unknown class " + ClassName};
       if (!Class->Create) throw Fault{Name, "class " + ClassName + " cannot be created"};
       TComponent* C = Class->Create(FRoot);
-      FCreated.push_back(C);
+      FMade.push_back({C, Class, &Child});
       C->SetName(Utf8ToString(Name));
       FNames[Name] = C;
       auto* Control = dynamic_cast<TControl*>(C);
       auto* Parent = dynamic_cast<TWinControl*>(Enclosing);
       if (Control != nullptr && Parent != nullptr) Control->SetParent(Parent);
-      FMade.push_back({C, Class, &Child});
       MakeChildren(Child, C);
     }
   }
@@ -510,8 +511,8 @@ class Reader {
 
   TComponent* FRoot;
   const TStreamedClass* FRootClass = nullptr;
-  std::vector<TComponent*> FCreated;
-  std::vector<Made> FMade;
+  std::vector<Made> FMade;  // the root, then every component in the file's order
+  bool FCommitted = false;
   std::map<std::string, TComponent*> FNames;
   std::map<TComponent*, std::vector<Reference>> FReferences;
   std::vector<Reference> FEvents;
