@@ -55,6 +55,11 @@ TApplication::~TApplication() {
   if (FReportWindow != 0) DeallocateHWnd(FReportWindow);
 }
 
+void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FMainForm) FMainForm = nullptr;
+}
+
 void TApplication::Initialize() {
   if (!System().HasBackend()) System().ChooseDesktopBackend();
 }

@@ -150,7 +150,10 @@ class TApplication : public TComponent {
       throw;
     }
     Reference = Form;
-    if (FMainForm == nullptr) FMainForm = Reference;
+    if (FMainForm == nullptr) {
+      FMainForm = Reference;
+      FreeNotification(FMainForm);  // a main form deleted is forgotten (Notification)
+    }
     Reference->AfterConstruction();
   }
 
@@ -172,6 +175,9 @@ class TApplication : public TComponent {
   void ShowException(const Exception& E);
   TExceptionEvent OnException() const { return FOnException; }
   void SetOnException(TExceptionEvent Handler) { FOnException = std::move(Handler); }
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   // OnException when assigned, else the message box.
