@@ -1,44 +1,16 @@
-// The edit's text rules that need no control: stepping over surrogate pairs, the cut to the
-// maximum length, the scroll offset, the caret's x and the hit test.
+// The edit's layout rules that need no control: the scroll offset, the caret's x and the hit
+// test, and the widths of characters measured once per font.
 
 #include <algorithm>
 
 #include "library/KySkinEdit.h"
 
-namespace {
-
-int32_t Length(const String& S) {
-  return static_cast<int32_t>(S.size());
-}
-
-}  // namespace
-
-bool KyEditPairAt(const String& S, int32_t I) {
-  return I >= 0 && I + 1 < Length(S) && KyIsHighSurrogate(S[static_cast<size_t>(I)]) &&
-         KyIsLowSurrogate(S[static_cast<size_t>(I) + 1]);
-}
-
-int32_t KyEditPrevPos(const String& S, int32_t P) {
-  if (P <= 0) return 0;
-  return KyEditPairAt(S, P - 2) ? P - 2 : P - 1;
-}
-
-int32_t KyEditNextPos(const String& S, int32_t P) {
-  if (P >= Length(S)) return Length(S);
-  return KyEditPairAt(S, P) ? P + 2 : P + 1;
-}
-
-int32_t KyEditKeptLength(const String& S, int32_t MaxLength) {
-  if (MaxLength <= 0 || MaxLength >= Length(S)) return Length(S);
-  return KyEditPairAt(S, MaxLength - 1) ? MaxLength - 1 : MaxLength;
-}
-
-// The comparison leaves out the 4-pixel origin, so a scrolled caret lies at Width - 2 and is
-// drawn at Width - 5.
+// The comparison counts the 4-pixel origin: a scrolled caret stands at the right limit and the
+// character before it ends there, whole. (Leaving the origin out put the caret 4 pixels past
+// the limit and cut the last 4 pixels of the character just typed.)
 int32_t KyEditVirtualPosition(int64_t WidthBeforeCaret, int32_t Width) {
-  return WidthBeforeCaret > Width - KyEditRightMargin
-             ? static_cast<int32_t>((Width - KyEditRightMargin) - WidthBeforeCaret)
-             : 0;
+  const int64_t Room = int64_t{Width} - KyEditRightMargin - KyEditTextOrigin;
+  return WidthBeforeCaret > Room ? static_cast<int32_t>(Room - WidthBeforeCaret) : 0;
 }
 
 int32_t KyEditCaretX(int64_t WidthBeforeCaret, int32_t VirtualPosition, int32_t Width) {

@@ -18,10 +18,6 @@ constexpr Cardinal kBlinkInterval = 400;  // ms per caret phase
 constexpr int32_t kCaretStripWidth = 3;
 constexpr UINT kCellFormat = DT_SINGLELINE | DT_VCENTER;  // $24
 
-constexpr Char kCtrlC = 3;
-constexpr Char kCtrlV = 22;
-constexpr Char kCtrlX = 24;
-
 int32_t Length(const String& S) {
   return static_cast<int32_t>(S.size());
 }
@@ -45,7 +41,6 @@ int32_t Clamp(int64_t P, int32_t Len) {
 }  // namespace
 
 TKyCustomEdit::TKyCustomEdit(TComponent* AOwner) : TKySkinControl(AOwner) {
-  FPassWordChar = 0;
   DrawCursor = true;
   CursorUpdateTime = new TKyTimer(this);
   CursorUpdateTime->SetInterval(kBlinkInterval);
@@ -71,53 +66,49 @@ TKyCustomEdit::~TKyCustomEdit() {
 // ---- Properties
 
 void TKyCustomEdit::SetPassWordChar(Char Value) {
-  if (Value == FPassWordChar) return;
-  FPassWordChar = Value;
+  if (Value == FModel.PassWordChar()) return;
+  FModel.SetPassWordChar(Value);
   Invalidate();
 }
 
 // The lock keeps the cut from going through the text-change handling: no repaint, no Change.
 void TKyCustomEdit::SetMaxLength(int32_t Value) {
-  if (Value == FMaxLength) return;
-  FMaxLength = Value;
+  if (Value == FModel.MaxLength()) return;
+  FModel.SetMaxLength(Value);
   const TComponentRef<TKyCustomEdit> Self(this);
   LockChange = true;
   if (Value > 0 && Value < Length(Text()))
-    SetText(Text().substr(0, KyEditKeptLength(Text(), Value)));
+    SetText(Text().substr(0, static_cast<size_t>(FModel.KeptLength(Text()))));
   if (Self.Alive()) LockChange = false;
 }
 
+void TKyCustomEdit::SetText(const String& Value) {
+  if (!FModel.StoreText(Value)) return;  // equal: nothing at all
+  Perform(CM_TEXTCHANGED, 0, 0);
+}
+
 int32_t TKyCustomEdit::GetSelStart() const {
-  return IntMin(FSelection.StartPos, FSelection.EndPos);
+  return FModel.SelStart();
 }
 
 int32_t TKyCustomEdit::GetSelLength() const {
-  return IntMax(FSelection.StartPos, FSelection.EndPos) - GetSelStart();
+  return FModel.SelLength();
 }
 
 String TKyCustomEdit::GetSelText() const {
-  const int32_t Len = Length(Text());
-  const int32_t Lo = Clamp(GetSelStart(), Len);
-  const int32_t Hi = Clamp(IntMax(FSelection.StartPos, FSelection.EndPos), Len);
-  return Text().substr(static_cast<size_t>(Lo), static_cast<size_t>(Hi - Lo));
+  return FModel.SelText();
 }
 
 void TKyCustomEdit::SetSelStart(int32_t Value) {
-  if (Value < 0 || Value > Length(Text())) return;
-  FSelection = {Value, Value};
+  FModel.SetSelStart(Value);
 }
 
-// Measured from the anchor, so a negative value selects backwards.
 void TKyCustomEdit::SetSelLength(int32_t Value) {
-  FSelection.EndPos = Clamp(int64_t{FSelection.StartPos} + Value, Length(Text()));
+  FModel.SetSelLength(Value);
 }
 
 void TKyCustomEdit::SetSelText(const String& Value) {
-  ClampSelection();
-  int32_t Lo = GetSelStart();
-  if (!ReplaceRange(Lo, IntMax(FSelection.StartPos, FSelection.EndPos), Value, Lo)) return;
-  const int32_t Len = Length(Text());
-  FSelection = {Clamp(Lo, Len), Clamp(int64_t{Lo} + Length(Value), Len)};
+  FModel.ReplaceSelection(TKyEditKind::Replacing, Value, TKyEditPlace::SelectInserted);
 }
 
 void TKyCustomEdit::SetPaintShortcuts(bool Value) {
@@ -136,42 +127,31 @@ void TKyCustomEdit::Change() {
   FireEvent(FOnChange, this);
 }
 
-void TKyCustomEdit::ClampSelection() {
-  const int32_t Len = Length(Text());
-  FSelection = {Clamp(FSelection.StartPos, Len), Clamp(FSelection.EndPos, Len)};
+bool TKyCustomEdit::WriteText(const String& Text) {
+  const TComponentRef<TKyCustomEdit> Self(this);
+  SetText(Text);  // the text-change handling applies the maximum length
+  return Self.Alive();
 }
 
-bool TKyCustomEdit::ReplaceRange(int32_t Lo, int32_t Hi, const String& R, int32_t& NewLo) {
-  const String& Old = Text();
-  const int32_t Len = Length(Old);
-  Lo = Clamp(Lo, Len);
-  Hi = Clamp(Hi, Len);
-  // An end inside a surrogate pair moves out of it: a caret to before the pair, a range to
-  // take the whole pair.
-  if (Lo == Hi) {
-    if (KyEditPairAt(Old, Lo - 1)) Hi = --Lo;
-  } else {
-    if (KyEditPairAt(Old, Lo - 1)) --Lo;
-    if (KyEditPairAt(Old, Hi - 1)) ++Hi;
-  }
-  NewLo = Lo;
-  String New;
-  New.reserve(Old.size() - static_cast<size_t>(Hi - Lo) + R.size());
-  New.append(Old, 0, static_cast<size_t>(Lo));
-  New.append(R);
-  New.append(Old, static_cast<size_t>(Hi), String::npos);
+bool TKyCustomEdit::Changed() {
   const TComponentRef<TKyCustomEdit> Self(this);
-  SetText(New);  // the text-change handling applies the maximum length and clamps
-  if (!Self.Alive()) return false;
   Change();  // the handler may delete the edit
   return Self.Alive();
+}
+
+void TKyCustomEdit::TextReplaced(const TKyEditReplacement&) {}
+
+void TKyCustomEdit::Select(TTextSelection Value) {
+  const TTextSelection Old = FModel.Selection();
+  FModel.SetSelection(Value);
+  if (!(FModel.Selection() == Old)) Invalidate();
 }
 
 // Called with the current text, which a write of the same string would leave alone: only a
 // cut writes (and copies) it.
 void TKyCustomEdit::ApplyMaxLength(const String& S) {
   assert(&S == &Text() && "called with the edit's own text");
-  const auto Kept = static_cast<size_t>(KyEditKeptLength(S, FMaxLength));
+  const auto Kept = static_cast<size_t>(FModel.KeptLength(S));
   if (Kept == S.size()) return;
   const String Cut = S.substr(0, Kept);
   const TComponentRef<TKyCustomEdit> Self(this);
@@ -185,28 +165,22 @@ void TKyCustomEdit::CopyToClipboard() {
 }
 
 void TKyCustomEdit::CutToClipboard() {
-  ClampSelection();
-  int32_t Lo = GetSelStart();
   CopyToClipboard();
-  if (!ReplaceRange(Lo, IntMax(FSelection.StartPos, FSelection.EndPos), String(), Lo)) return;
-  const int32_t P = Clamp(Lo, Length(Text()));
-  FSelection = {P, P};
+  if (!FModel.ReplaceSelection(TKyEditKind::Cutting, String(), TKyEditPlace::CaretAtStart))
+    return;  // Change deleted the edit
   Invalidate();
 }
 
 void TKyCustomEdit::PasteFromClipboard() {
-  const String Pasted = Clipboard()->AsText();
-  ClampSelection();
-  int32_t Lo = GetSelStart();
-  if (!ReplaceRange(Lo, IntMax(FSelection.StartPos, FSelection.EndPos), Pasted, Lo)) return;
-  const int32_t P = Clamp(int64_t{Lo} + Length(Pasted), Length(Text()));
-  FSelection = {P, P};
+  if (!FModel.ReplaceSelection(TKyEditKind::Pasting, Clipboard()->AsText(),
+                               TKyEditPlace::CaretAfter))
+    return;
   Invalidate();
 }
 
 void TKyCustomEdit::SelectAll() {
   if (!Enabled()) return;
-  FSelection = {0, Length(Text())};
+  FModel.SelectAll();
   Invalidate();
 }
 
@@ -223,11 +197,12 @@ void TKyCustomEdit::Dispatch(TMessage& Message) {
   }
 }
 
-// Every change of the text, from outside too, leaves the selection within the text and the
-// text within the maximum length; only the edit's own cut skips the rest.
+// Every change of the text, from outside too, leaves the selection within the text (the model
+// holds it there) and the text within the maximum length; only the edit's own cut skips the
+// rest.
 void TKyCustomEdit::CMTextChanged(TMessage& Message) {
   TKySkinControl::Dispatch(Message);
-  ClampSelection();
+  FModel.SetSelection(FModel.Selection());
   if (LockChange) return;
   const TComponentRef<TKyCustomEdit> Self(this);
   ApplyMaxLength(Text());
@@ -272,77 +247,13 @@ void TKyCustomEdit::SetParent(TWinControl* Value) {
 
 // ---- Keys
 //
-// With Shift alone only the caret end moves; the anchor stays:
-//   End          EndPos := end of text
-//   Home         EndPos := 0
-//   Left         EndPos one character back, if not at 0
-//   Right        EndPos one character on, if not at the end
-//   other keys   nothing (Shift+Backspace and Shift+Delete delete nothing)
-// Otherwise (no modifier, or Ctrl or Alt with or without Shift):
-//   Backspace    unless read-only: the selection, else the character before the caret;
-//                Change; caret at the lower end
-//   Delete       unless read-only: the selection, else the character after the caret;
-//                Change; caret at the lower end
-//   End, Home    caret at the end, at 0
-//   Left         a selection collapses to its lower end, else one character back
-//   Right        a selection collapses to its upper end, else one character on
-//   other keys   nothing
-// A surrogate pair counts as one character. A moved end repaints the control; OnKeyDown sees
-// the key afterwards.
+// The model's key table acts (see TKyEditModel::KeyDown); a moved end repaints the control;
+// OnKeyDown sees the key afterwards.
 void TKyCustomEdit::KeyDown(Word& Key, TShiftState Shift) {
-  ClampSelection();
-  const TTextSelection Entry = FSelection;
-  const int32_t Len = Length(Text());
-  const int32_t Lo = GetSelStart();
-  const int32_t Hi = IntMax(FSelection.StartPos, FSelection.EndPos);
-  TTextSelection& S = FSelection;
-  if (Shift == TShiftState{ssShift}) {
-    switch (Key) {
-      case VK_END: S.EndPos = Len; break;
-      case VK_HOME: S.EndPos = 0; break;
-      case VK_LEFT:
-        if (S.EndPos > 0) S.EndPos = KyEditPrevPos(Text(), S.EndPos);
-        break;
-      case VK_RIGHT:
-        if (S.EndPos < Len) S.EndPos = KyEditNextPos(Text(), S.EndPos);
-        break;
-      default: break;
-    }
-  } else {
-    switch (Key) {
-      case VK_BACK:
-      case VK_DELETE: {
-        if (FReadOnly) break;
-        int32_t From = Lo, To = Hi;
-        if (Hi <= Lo) {
-          if (Key == VK_BACK)
-            From = KyEditPrevPos(Text(), Lo);
-          else
-            To = KyEditNextPos(Text(), Lo);
-        }
-        if (!ReplaceRange(From, To, String(), From)) return;  // Change deleted the edit
-        const int32_t P = Clamp(From, Length(Text()));
-        S = {P, P};
-        break;
-      }
-      case VK_END: S = {Len, Len}; break;
-      case VK_HOME: S = {0, 0}; break;
-      case VK_LEFT:
-        if (Lo < Hi)
-          S = {Lo, Lo};
-        else if (S.StartPos > 0)
-          S.StartPos = S.EndPos = KyEditPrevPos(Text(), S.StartPos);
-        break;
-      case VK_RIGHT:
-        if (Lo < Hi)
-          S = {Hi, Hi};
-        else if (S.EndPos < Len)
-          S.StartPos = S.EndPos = KyEditNextPos(Text(), S.EndPos);
-        break;
-      default: break;
-    }
-  }
-  if (!(FSelection == Entry)) Invalidate();
+  FModel.SetSelection(FModel.Selection());
+  const TTextSelection Entry = FModel.Selection();
+  if (!FModel.KeyDown(Key, Shift)) return;  // Change deleted the edit
+  if (!(FModel.Selection() == Entry)) Invalidate();
   TKySkinControl::KeyDown(Key, Shift);
 }
 
@@ -350,37 +261,18 @@ void TKyCustomEdit::KeyUp(Word& Key, TShiftState Shift) {
   TKySkinControl::KeyUp(Key, Shift);
 }
 
-// Characters of 32 and above replace the selection (a high surrogate waits for the low one
-// that follows it, so that a pair goes in whole and a lone half never does); Ctrl+C and Ctrl+X
-// work outside password mode, Ctrl+V always. OnKeyPress sees every code unit afterwards.
+// Characters of 32 and above replace the selection; the clipboard keys do what the model
+// decides. OnKeyPress sees every code unit afterwards.
 void TKyCustomEdit::KeyPress(Char& Key) {
   const TComponentRef<TKyCustomEdit> Self(this);
-  const Char Code = Key;
-  if (Code >= 32 && !FReadOnly) {
-    String Typed;
-    if (KyIsHighSurrogate(Code)) {
-      FPendingHigh = Code;
-    } else if (KyIsLowSurrogate(Code)) {
-      if (FPendingHigh != 0) Typed = {FPendingHigh, Code};
-      FPendingHigh = 0;
-    } else {
-      FPendingHigh = 0;
-      Typed = String(1, Code);
-    }
-    if (!Typed.empty()) {
-      ClampSelection();
-      int32_t Lo = GetSelStart();
-      if (!ReplaceRange(Lo, IntMax(FSelection.StartPos, FSelection.EndPos), Typed, Lo)) return;
-      const int32_t P = Clamp(int64_t{Lo} + Length(Typed), Length(Text()));
-      FSelection = {P, P};
-    }
-  } else {
-    FPendingHigh = 0;
+  TKyEditCommand Command = TKyEditCommand::None;
+  if (!FModel.KeyPress(Key, Command)) return;  // Change deleted the edit
+  switch (Command) {
+    case TKyEditCommand::None: break;
+    case TKyEditCommand::Copy: CopyToClipboard(); break;
+    case TKyEditCommand::Cut: CutToClipboard(); break;
+    case TKyEditCommand::Paste: PasteFromClipboard(); break;
   }
-  if (Code == kCtrlC && FPassWordChar == 0) CopyToClipboard();
-  if (Code == kCtrlV) PasteFromClipboard();
-  if (!Self.Alive()) return;
-  if (Code == kCtrlX && FPassWordChar == 0) CutToClipboard();
   if (!Self.Alive()) return;
   TKySkinControl::KeyPress(Key);
 }
@@ -392,21 +284,25 @@ void TKyCustomEdit::HandleKeyMessage(TMessage& Message) {
 
 // ---- Mouse
 
+int32_t TKyCustomEdit::PositionAt(int32_t X) {
+  return KyEditHitTest(LayOut(), FVirtualPosition, X);
+}
+
 // Every button places the caret; only the left one starts a drag. The old caret strip (or,
 // with a selection, the whole control) is repainted; the base class then makes the edit active
 // and fires OnMouseDown.
 void TKyCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   IsMouseDown = Button == mbLeft;
-  ClampSelection();
+  FModel.SetSelection(FModel.Selection());
   const TRect OldStrip = CaretStrip();
-  const bool WasEmpty = FSelection.StartPos == FSelection.EndPos;
-  FSelection = {0, 0};
+  const bool WasEmpty = !FModel.HasSelection();
+  FModel.SetSelection({0, 0});
   if (WasEmpty)
     InvalidateOnHost(OldStrip);
   else
     Invalidate();
-  const int32_t P = KyEditHitTest(LayOut(), FVirtualPosition, X);
-  if (P >= 0) FSelection = {P, P};
+  const int32_t P = PositionAt(X);
+  if (P >= 0) FModel.SetSelection({P, P});
   TKySkinControl::MouseDown(Button, Shift, X, Y);
 }
 
@@ -414,10 +310,8 @@ void TKyCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X,
 // mouse, also outside the control.
 void TKyCustomEdit::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   if (IsMouseDown) {
-    ClampSelection();
-    FSelection.EndPos = 0;
-    const int32_t P = KyEditHitTest(LayOut(), FVirtualPosition, X);
-    if (P >= 0) FSelection.EndPos = P;
+    const int32_t P = PositionAt(X);
+    FModel.SetSelection({FModel.Selection().StartPos, P >= 0 ? P : 0});
     Invalidate();
   }
   TKySkinControl::MouseMove(Shift, X, Y);
@@ -442,7 +336,7 @@ const TTextChars& TKyCustomEdit::LayOut() {
   const String& T = Text();
   const size_t N = T.size();
   size_t From = 0;
-  if (FPaintShortcuts && FLaidOutValid && !NewFont && FLaidOutMask == FPassWordChar) {
+  if (FPaintShortcuts && FLaidOutValid && !NewFont && FLaidOutMask == FModel.PassWordChar()) {
     From = CommonPrefix(FLaidOut, T);
     if (From == N && From == FLaidOut.size()) return FChars;
     if (From > 0) --From;
@@ -451,34 +345,34 @@ const TTextChars& TKyCustomEdit::LayOut() {
   FChars.resize(N + 1);
   FPrefix.resize(N + 1);
   FPrefix[0] = 0;
-  const int32_t Masked = FPassWordChar != 0 ? CharWidth(FPassWordChar, 0) : 0;
+  const int32_t Masked = FModel.PassWordChar() != 0 ? CharWidth(FModel.PassWordChar(), 0) : 0;
   for (size_t I = From; I < N; ++I) {
     const Char C = T[I];
     FChars[I].Char = C;
     if (I + 1 < N && KyIsHighSurrogate(C) && KyIsLowSurrogate(T[I + 1])) {
       // One cell for the pair, in its first unit.
-      FChars[I].Width = FPassWordChar != 0 ? Masked : CharWidth(C, T[I + 1]);
+      FChars[I].Width = FModel.PassWordChar() != 0 ? Masked : CharWidth(C, T[I + 1]);
       FChars[I + 1] = {T[I + 1], 0};
       FPrefix[I + 1] = FPrefix[I] + FChars[I].Width;
       FPrefix[I + 2] = FPrefix[I + 1];
       ++I;
       continue;
     }
-    FChars[I].Width = FPassWordChar != 0 ? Masked : CharWidth(C, 0);
+    FChars[I].Width = FModel.PassWordChar() != 0 ? Masked : CharWidth(C, 0);
     FPrefix[I + 1] = FPrefix[I] + FChars[I].Width;
   }
   FChars[N] = {0, 0};
   FLaidOutValid = FPaintShortcuts;
   if (FPaintShortcuts) {
     FLaidOut = T;
-    FLaidOutMask = FPassWordChar;
+    FLaidOutMask = FModel.PassWordChar();
   }
   return FChars;
 }
 
 TRect TKyCustomEdit::CaretStrip() {
   LayOut();
-  const int32_t P = Clamp(FSelection.EndPos, Length(Text()));
+  const int32_t P = Clamp(FModel.Selection().EndPos, Length(Text()));
   const int32_t X = KyEditCaretX(WidthBefore(P), FVirtualPosition, Width());
   return {X, 0, X + kCaretStripWidth, Height()};
 }
@@ -513,7 +407,7 @@ void TKyCustomEdit::PaintSkin() {
   TCanvas* Surface = Canvas();
   const int32_t W = Width(), H = Height();
   const TRect Client{0, 0, W, H};
-  Surface->Brush()->SetColor(clWhite);
+  Surface->Brush()->SetColor(BoxColor());
   Surface->FillRect(Client);
   if (W <= 0 || H <= 0) return;
 
@@ -529,8 +423,8 @@ void TKyCustomEdit::PaintSkin() {
   const TTextChars& Chars = LayOut();
   const int32_t TH = FPaintShortcuts ? FWidths.Height() : FWidths.MeasureHeight();
   const int32_t Len = static_cast<int32_t>(Chars.size()) - 1;
-  const int32_t StartPos = Clamp(FSelection.StartPos, Len);
-  const int32_t EndPos = Clamp(FSelection.EndPos, Len);
+  const int32_t StartPos = Clamp(FModel.Selection().StartPos, Len);
+  const int32_t EndPos = Clamp(FModel.Selection().EndPos, Len);
   FVirtualPosition = KyEditVirtualPosition(WidthBefore(EndPos), W);
   const int32_t Lo = IntMin(StartPos, EndPos), Hi = IntMax(StartPos, EndPos);
   const bool IsFocused = Focused();
@@ -543,7 +437,7 @@ void TKyCustomEdit::PaintSkin() {
       FPaintShortcuts ? IntMax(Clip.Left, KyEditTextOrigin) : std::numeric_limits<int32_t>::min();
   const int32_t ShownRight = FPaintShortcuts ? IntMin(Clip.Right, W - KyEditRightMargin)
                                              : std::numeric_limits<int32_t>::max();
-  const bool Masked = FPassWordChar != 0;
+  const bool Masked = FModel.PassWordChar() != 0;
   const int64_t Origin = KyEditTextOrigin + FVirtualPosition;
   int32_t First = 0;
   if (FPaintShortcuts) {
@@ -567,10 +461,10 @@ void TKyCustomEdit::PaintSkin() {
         Off->Brush()->SetStyle(bsClear);
       }
       // A font change lets go of the resolved font: change the colour only when it differs.
-      const TColor Ink = Selected ? FSelectFontColor : Font()->Color();
+      const TColor Ink = Selected ? FSelectFontColor : TextColor();
       if (Off->Font()->Color() != Ink) Off->Font()->SetColor(Ink);
       TRect Cell{X, 1, CellRight, H - 1};
-      Char Shown[3] = {Masked ? FPassWordChar : Entry.Char, 0, 0};
+      Char Shown[3] = {Masked ? FModel.PassWordChar() : Entry.Char, 0, 0};
       if (!Masked && KyIsHighSurrogate(Entry.Char) && I + 1 < Len &&
           KyIsLowSurrogate(Chars[static_cast<size_t>(I) + 1].Char))
         Shown[1] = Chars[static_cast<size_t>(I) + 1].Char;

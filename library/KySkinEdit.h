@@ -8,16 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "library/KyEditModel.h"
 #include "library/KySkinEngine.h"
 #include "library/KyTimer.h"
-
-// The two ends of the selection, as positions between UTF-16 code units. StartPos is the
-// anchor, EndPos the caret end; they may stand in either order.
-struct TTextSelection {
-  int32_t StartPos = 0;
-  int32_t EndPos = 0;
-  friend bool operator==(const TTextSelection&, const TTextSelection&) = default;
-};
 
 // One entry of the character table: a code unit and the width of its cell in pixels. The
 // first unit of a surrogate pair holds the pair's width and the second unit 0, so that the
@@ -34,23 +27,9 @@ using TTextChars = std::vector<TTextChar>;
 inline constexpr int32_t KyEditTextOrigin = 4;
 inline constexpr int32_t KyEditRightMargin = 6;
 
-// The halves of a surrogate pair: a character outside the Basic Multilingual Plane.
-inline bool KyIsHighSurrogate(Char C) {
-  return C >= 0xD800 && C <= 0xDBFF;
-}
-inline bool KyIsLowSurrogate(Char C) {
-  return C >= 0xDC00 && C <= 0xDFFF;
-}
-// True when a surrogate pair starts at index I of S.
-bool KyEditPairAt(const String& S, int32_t I);
-// The position one character before or after P: a surrogate pair is stepped over as one.
-int32_t KyEditPrevPos(const String& S, int32_t P);
-int32_t KyEditNextPos(const String& S, int32_t P);
-// How many code units of S a positive maximum length keeps: MaxLength, one less when that
-// would split a surrogate pair, or all of S when it fits (or MaxLength is 0 or negative).
-int32_t KyEditKeptLength(const String& S, int32_t MaxLength);
 // The scroll offset that keeps the caret end in view, from the widths of the characters before
-// the caret end: 0, or (Width - 6) minus those widths when they exceed Width - 6.
+// the caret end: 0, or enough to bring the caret to the right limit Width - 6, counting the
+// text origin, so that the character before the caret is shown whole.
 int32_t KyEditVirtualPosition(int64_t WidthBeforeCaret, int32_t Width);
 // The caret's x: the origin 4 + VirtualPosition plus the widths before the caret end, drawn at
 // Width - 5 when that lies beyond Width - 6.
@@ -89,19 +68,22 @@ class TKyCharWidths {
   int32_t FHeight = -1;
 };
 
-class TKyCustomEdit : public TKySkinControl {
+// The edit box as a control: messages, the caret timer, the clipboard, the hit test and
+// painting. Its text, selection and editing rules are its model's (library/KyEditModel.h); the
+// control's text is the model's text, written through SetText as every control's text is.
+class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
  public:
   // 120 x 21 at (0, 0) with the I-beam cursor; the blink timer (owned, 400 ms) is off until
   // the edit joins an engine or gets the focus.
   explicit TKyCustomEdit(TComponent* AOwner);
   ~TKyCustomEdit() override;
 
-  Char PassWordChar() const { return FPassWordChar; }
+  Char PassWordChar() const { return FModel.PassWordChar(); }
   // A new value repaints the control.
-  void SetPassWordChar(Char Value);
-  bool ReadOnly() const { return FReadOnly; }
-  void SetReadOnly(bool Value) { FReadOnly = Value; }
-  int32_t MaxLength() const { return FMaxLength; }
+  virtual void SetPassWordChar(Char Value);
+  bool ReadOnly() const { return FModel.ReadOnly(); }
+  virtual void SetReadOnly(bool Value) { FModel.SetReadOnly(Value); }
+  int32_t MaxLength() const { return FModel.MaxLength(); }
   // Cuts a longer text at once (before a surrogate pair that would be split), without calling
   // Change or repainting; 0 or less removes the limit.
   virtual void SetMaxLength(int32_t Value);
@@ -110,6 +92,11 @@ class TKyCustomEdit : public TKySkinControl {
   virtual void SetSelectColor(TColor Value) { FSelectColor = Value; }
   TColor SelectFontColor() const { return FSelectFontColor; }
   virtual void SetSelectFontColor(TColor Value) { FSelectFontColor = Value; }
+
+  // The control's text is the model's. Writing an equal text does nothing; another text is
+  // stored and CM_TEXTCHANGED follows at once, which applies the maximum length and repaints.
+  const String& GetText() const override { return FModel.Text(); }
+  void SetText(const String& Value) override;
 
   // The lower end of the selection and its length, in code units.
   virtual int32_t GetSelStart() const;
@@ -124,15 +111,17 @@ class TKyCustomEdit : public TKySkinControl {
   virtual void SetSelLength(int32_t Value);
   // Replaces the selection with Value, calls Change, and leaves the inserted text selected.
   virtual void SetSelText(const String& Value);
-  const TTextSelection& Selection() const { return FSelection; }
+  const TTextSelection& Selection() const { return FModel.Selection(); }
 
   // Both do nothing, as they always have.
   virtual void Clear();
   void ClearSelection();
+  // Puts the selection on the clipboard, an empty one too.
   void CopyToClipboard();
-  // Copy, delete the selection, call Change, repaint.
+  // Copy, delete the selection, call Change, repaint; also in a read-only edit.
   void CutToClipboard();
-  // Replace the selection with the clipboard's text, call Change, caret after it, repaint.
+  // Replace the selection with the clipboard's text, call Change, caret after it, repaint;
+  // also in a read-only edit.
   void PasteFromClipboard();
   // Selects the whole text and repaints; nothing while disabled.
   void SelectAll();
@@ -170,21 +159,30 @@ class TKyCustomEdit : public TKySkinControl {
   void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
 
+  // For classes built on the edit: the model, a replacement as it was stored (before Change
+  // runs), the text position under X, and the colours of the box and its text.
+  TKyEditModel& Model() { return FModel; }
+  virtual void TextReplaced(const TKyEditReplacement& Replacement);
+  int32_t PositionAt(int32_t X);
+  virtual TColor BoxColor() const { return clWhite; }
+  virtual TColor TextColor() const { return Font()->Color(); }
+  // Places the selection, repainting the control when it moved.
+  void Select(TTextSelection Value);
+  // The text change handler: the inherited handling, the maximum length, a repaint.
+  virtual void CMTextChanged(TMessage& Message);
+
  private:
-  // The one way the edit changes its text: Lo .. Hi (clamped to the text, and moved out of a
-  // surrogate pair) becomes R, the text is written (so that the maximum length applies and
-  // the selection is clamped) and Change is called. NewLo receives the start of the replaced
-  // range. Returns false when a handler deleted the edit; then nothing may touch it.
-  bool ReplaceRange(int32_t Lo, int32_t Hi, const String& R, int32_t& NewLo);
+  // TKyEditModelOwner: the model's writes, replacements and change events.
+  bool WriteText(const String& Text) override;
+  void Replaced(const TKyEditReplacement& Replacement) override { TextReplaced(Replacement); }
+  bool Changed() override;
+
   void ApplyMaxLength(const String& S);
-  void CMTextChanged(TMessage& Message);
   void CMWantSpecialKey(TMessage& Message);
   void CMMouseLeave(TMessage& Message);
   void WMSetFocus(TMessage& Message);
   void WMKillFocus(TMessage& Message);
   void CursorUpdateTimeTimer(TObject* Sender);
-  // Holds both ends within the text.
-  void ClampSelection();
   // The caret strip in the edit's coordinates, for the current EndPos and scroll offset.
   TRect CaretStrip();
   // Invalidates a rectangle of the edit on its host window, when there is one.
@@ -198,10 +196,8 @@ class TKyCustomEdit : public TKySkinControl {
   // The widths of the characters before position P (within the text), after LayOut.
   int64_t WidthBefore(int32_t P) const { return FPrefix[static_cast<size_t>(P)]; }
 
-  bool FReadOnly = false;
-  int32_t FMaxLength = 0;  // 0 or negative: no limit
+  TKyEditModel FModel{this};  // the text, the selection, the limits and the editing rules
   TNotifyEvent FOnChange;
-  TTextSelection FSelection;
   TColor FSelectColor = clHighlight;
   int32_t FVirtualPosition = 0;  // written by paints only
   TColor FSelectFontColor = clWhite;
@@ -209,9 +205,7 @@ class TKyCustomEdit : public TKySkinControl {
   bool IsMouseDown = false;              // a left press has not been released yet
   TKyTimer* CursorUpdateTime = nullptr;  // owned through the component chain
   bool DrawCursor = true;
-  Char FPassWordChar = 0;
 
-  Char FPendingHigh = 0;  // a typed high surrogate waiting for its low half
   bool FPaintShortcuts = true;
   TKyCharWidths FWidths;
   TTextChars FChars;             // the character table of FLaidOut

@@ -85,21 +85,35 @@ TEST_F(EditPaintTest, CaretAndBandRowsForThirteenPixelText) {
   Save("BandRows.png");
 }
 
-TEST_F(EditPaintTest, ScrolledTextKeepsTheCaretAtWidthMinusFive) {
+// Scrolled, the caret stands at the right limit 114 and the character before it ends there,
+// whole: its cell shows the same pixels as the same character unscrolled at the start of
+// another edit.
+TEST_F(EditPaintTest, ScrolledTextEndsWithItsLastCharacterWholeAtTheRightLimit) {
+  auto* Reference = new TKyCustomEdit(Form);
+  Reference->SetControlEngine(Engine);
+  Reference->SetBounds(kLeft, kTop + 30, 120, 21);
+  Reference->SetText(u"W");
   Activate();
   String Long(40, u'm');
-  Prepare(Long, 40, 40);
+  Long += u'W';
+  Prepare(Long, 41, 41);
   Run();
-  const int32_t Total = WidthBefore(40);
-  ASSERT_GT(Total, 114);
-  EXPECT_EQ(Edit->VirtualPosition(), 114 - Total);
+  const int32_t Total = WidthBefore(41);
+  ASSERT_GT(Total, 110);
+  EXPECT_EQ(Edit->VirtualPosition(), 110 - Total);
   const int32_t Top = BandTop();
-  EXPECT_EQ(Pixel(115, Top), clBlack);
-  EXPECT_EQ(Pixel(115, Top - 1), clWhite);
+  EXPECT_EQ(Pixel(114, Top), clBlack);
+  EXPECT_EQ(Pixel(114, Top - 1), clWhite);
+  const int32_t W = Edit->BuildChars()[40].Width;
+  ASSERT_GT(W, 4);
+  for (int32_t Y = 1; Y < 20; ++Y)
+    for (int32_t X = 0; X < W; ++X)
+      ASSERT_EQ(Pixel(114 - W + X, Y), Headless::Pixel(Form, kLeft + 4 + X, kTop + 30 + Y))
+          << X << "," << Y;
   // The margins keep the white fill and the text stays between them.
   for (int32_t Y = 1; Y < 20; ++Y) {
     SCOPED_TRACE(Y);
-    for (int32_t X : {1, 2, 3, 114, 116, 117, 118})
+    for (int32_t X : {1, 2, 3, 115, 116, 117, 118})
       EXPECT_EQ(Pixel(X, Y), clWhite) << X;
   }
   // Back to the start: no scroll, the caret at 4.
@@ -168,11 +182,11 @@ TEST_F(EditPaintTest, BlinkTogglesAndPresentsOnlyTheCaretStrip) {
   EXPECT_TRUE(Edit->CaretPhase());
   EXPECT_EQ(Pixel(X, Top), clBlack);
   EXPECT_EQ(Headless::LastPresented(Form), std::vector<TRect>{Strip});
-  // Scrolled, the caret blinks at Width - 5.
+  // Scrolled, the caret blinks at the right limit, Width - 6.
   Prepare(String(40, u'm'), 40, 40);
   Run();
   Blink();
-  const TRect Scrolled{kLeft + 115, kTop, kLeft + 118, kTop + 21};
+  const TRect Scrolled{kLeft + 114, kTop, kLeft + 117, kTop + 21};
   EXPECT_EQ(Headless::LastPresented(Form), std::vector<TRect>{Scrolled});
 }
 

@@ -12,10 +12,11 @@
 #include "platform/Clipbrd.h"
 #include "platform/WinApi.h"
 #include "tests/library/EditFixture.h"
+#include "tests/library/EditKeyTable.h"
 
 namespace {
 
-const String kYoshi = u"\U00020BB7";  // 𠮷, a surrogate pair
+using EditKeys::kYoshi;
 
 // ---- Rules that need no window
 
@@ -58,7 +59,9 @@ TEST(EditRules, ScrollAndCaretGeometryOfA120PixelEdit) {
   struct Row {
     int32_t Total, VirtualPosition, CaretX;
   };
-  const Row Rows[] = {{0, 0, 4}, {110, 0, 114}, {113, 0, 115}, {114, 0, 115}, {150, -36, 115}};
+  // Counting the 4-pixel origin, the caret never passes the right limit 114.
+  const Row Rows[] = {{0, 0, 4},      {110, 0, 114},   {111, -1, 114},
+                      {113, -3, 114}, {150, -40, 114}, {1000000, -999890, 114}};
   for (const Row& R : Rows) {
     SCOPED_TRACE(R.Total);
     const int32_t Offset = KyEditVirtualPosition(R.Total, 120);
@@ -242,173 +245,32 @@ TEST_F(EditTest, TextWritesChangeOnlyOnARealChange) {
 
 // ---- Keys through the real message path
 
-struct KeyRow {
-  const char* Name;
-  String Text;
-  int32_t Start, End;
-  std::function<void(TKyCustomEdit*)> Input;
-  String Result;
-  int32_t NewStart, NewEnd;
-  size_t Changes;
-};
-
-void Shifted(Word Key) {
-  Headless::Chord({VK_LSHIFT}, Key);
-}
-
+// The key table's rows, each through injected keys on the real message path.
 TEST_F(EditTest, KeyTable) {
-  using E = TKyCustomEdit*;
-  const KeyRow Rows[] = {
-      {"Shift+Left from 3", u"hello", 3, 3, [](E) { Shifted(VK_LEFT); }, u"hello", 3, 2, 0},
-      {"Shift+Left, Shift+Home", u"hello", 3, 3,
-       [](E) {
-         Shifted(VK_LEFT);
-         Shifted(VK_HOME);
-       },
-       u"hello", 3, 0, 0},
-      {"Shift+Left, Shift+Home, Right", u"hello", 3, 3,
-       [](E) {
-         Shifted(VK_LEFT);
-         Shifted(VK_HOME);
-         Headless::Tap(VK_RIGHT);
-       },
-       u"hello", 3, 3, 0},
-      {"Shift+End", u"hello", 1, 1, [](E) { Shifted(VK_END); }, u"hello", 1, 5, 0},
-      {"Shift+Right at the end", u"hello", 5, 5, [](E) { Shifted(VK_RIGHT); }, u"hello", 5, 5, 0},
-      {"Shift+Left at 0", u"hello", 0, 0, [](E) { Shifted(VK_LEFT); }, u"hello", 0, 0, 0},
-      {"Left collapses 1..4", u"hello", 1, 4, [](E) { Headless::Tap(VK_LEFT); }, u"hello", 1, 1, 0},
-      {"Left collapses 4..1", u"hello", 4, 1, [](E) { Headless::Tap(VK_LEFT); }, u"hello", 1, 1, 0},
-      {"Right collapses 1..4", u"hello", 1, 4, [](E) { Headless::Tap(VK_RIGHT); }, u"hello", 4, 4,
-       0},
-      {"Right collapses 4..1", u"hello", 4, 1, [](E) { Headless::Tap(VK_RIGHT); }, u"hello", 4, 4,
-       0},
-      {"Left at 0", u"hello", 0, 0, [](E) { Headless::Tap(VK_LEFT); }, u"hello", 0, 0, 0},
-      {"Right at the end", u"hello", 5, 5, [](E) { Headless::Tap(VK_RIGHT); }, u"hello", 5, 5, 0},
-      {"Home collapses", u"hello", 1, 4, [](E) { Headless::Tap(VK_HOME); }, u"hello", 0, 0, 0},
-      {"End collapses", u"hello", 4, 1, [](E) { Headless::Tap(VK_END); }, u"hello", 5, 5, 0},
-      {"Up and Down", u"hello", 2, 2,
-       [](E) {
-         Headless::Tap(VK_UP);
-         Headless::Tap(VK_DOWN);
-       },
-       u"hello", 2, 2, 0},
-      {"Ctrl+Left acts as Left", u"hello", 3, 3, [](E) { Headless::Chord({VK_LCONTROL}, VK_LEFT); },
-       u"hello", 2, 2, 0},
-      {"Ctrl+Shift+Left collapses as Left", u"hello", 1, 4,
-       [](E) { Headless::Chord({VK_LCONTROL, VK_LSHIFT}, VK_LEFT); }, u"hello", 1, 1, 0},
-      {"Backspace at 0", u"hello", 0, 0, [](E) { Headless::Tap(VK_BACK); }, u"hello", 0, 0, 1},
-      {"Delete at the end", u"hello", 5, 5, [](E) { Headless::Tap(VK_DELETE); }, u"hello", 5, 5,
-       1},
-      {"Backspace at 3", u"hello", 3, 3, [](E) { Headless::Tap(VK_BACK); }, u"helo", 2, 2, 1},
-      {"Delete at 1", u"hello", 1, 1, [](E) { Headless::Tap(VK_DELETE); }, u"hllo", 1, 1, 1},
-      {"Backspace over a selection", u"hello", 1, 4, [](E) { Headless::Tap(VK_BACK); }, u"ho", 1,
-       1, 1},
-      {"Delete over a selection", u"hello", 4, 1, [](E) { Headless::Tap(VK_DELETE); }, u"ho", 1, 1,
-       1},
-      {"Shift+Backspace and Shift+Delete", u"hello", 3, 3,
-       [](E) {
-         Shifted(VK_BACK);
-         Shifted(VK_DELETE);
-       },
-       u"hello", 3, 3, 0},
-      {"Ctrl+Backspace acts as Backspace", u"hello", 3, 3,
-       [](E) { Headless::Chord({VK_LCONTROL}, VK_BACK); }, u"helo", 2, 2, 1},
-      {"typing inserts", u"hello", 2, 2, [](E) { Headless::Type(u"XY"); }, u"heXYllo", 4, 4, 2},
-      {"typing replaces the selection", u"hello", 1, 4, [](E) { Headless::Type(u"Z"); }, u"hZo", 2,
-       2, 1},
-      {"127 is typed", u"", 0, 0, [](E) { Headless::Type(u"\x7f"); }, u"\x7f", 1, 1, 1},
-      {"control characters are not", u"ab", 1, 1, [](E) { Headless::Type(u"\x01\x1b\x08"); },
-       u"ab", 1, 1, 0},
-      {"max length 3: typing in the middle", u"abc", 1, 1,
-       [](E Edit) {
-         Edit->SetMaxLength(3);
-         Headless::Type(u"X");
-       },
-       u"aXb", 2, 2, 1},
-      {"max length 3: typing at the end", u"abc", 3, 3,
-       [](E Edit) {
-         Edit->SetMaxLength(3);
-         Headless::Type(u"X");
-       },
-       u"abc", 3, 3, 1},
-      {"read-only: typing, Backspace, Delete", u"hello", 2, 2,
-       [](E Edit) {
-         Edit->SetReadOnly(true);
-         Headless::Type(u"X");
-         Headless::Tap(VK_BACK);
-         Headless::Tap(VK_DELETE);
-       },
-       u"hello", 2, 2, 0},
-      {"read-only: Ctrl+V pastes", u"hello", 2, 2,
-       [](E Edit) {
-         Edit->SetReadOnly(true);
-         Clipboard()->SetAsText(u"XY");
-         Headless::Chord({VK_LCONTROL}, 'V');
-       },
-       u"heXYllo", 4, 4, 1},
-      {"read-only: Ctrl+X cuts", u"hello", 1, 4,
-       [](E Edit) {
-         Edit->SetReadOnly(true);
-         Headless::Chord({VK_LCONTROL}, 'X');
-       },
-       u"ho", 1, 1, 1},
-      {"password: Ctrl+C and Ctrl+X do nothing, Ctrl+V pastes", u"hello", 1, 4,
-       [](E Edit) {
-         Edit->SetPassWordChar(u'*');
-         Clipboard()->SetAsText(u"kept");
-         Headless::Chord({VK_LCONTROL}, 'C');
-         Headless::Chord({VK_LCONTROL}, 'X');
-         Headless::RunUntilIdle();
-         EXPECT_EQ(Clipboard()->AsText(), u"kept");
-         Headless::Chord({VK_LCONTROL}, 'V');
-       },
-       u"hkepto", 5, 5, 1},
-      {"Ctrl+C copies the selection", u"hello", 4, 1,
-       [](E) {
-         Headless::Chord({VK_LCONTROL}, 'C');
-         Headless::RunUntilIdle();
-         EXPECT_EQ(Clipboard()->AsText(), u"ell");
-       },
-       u"hello", 4, 1, 0},
-      // Surrogate pairs are one character for the keys.
-      {"typing a pair", u"ab", 2, 2, [](E) { Headless::Type(kYoshi); }, u"ab" + kYoshi, 4, 4, 1},
-      {"Left over a pair", u"a" + kYoshi + u"b", 3, 3, [](E) { Headless::Tap(VK_LEFT); },
-       u"a" + kYoshi + u"b", 1, 1, 0},
-      {"Right over a pair", u"a" + kYoshi + u"b", 1, 1, [](E) { Headless::Tap(VK_RIGHT); },
-       u"a" + kYoshi + u"b", 3, 3, 0},
-      {"Shift+Left over a pair", u"a" + kYoshi, 3, 3, [](E) { Shifted(VK_LEFT); }, u"a" + kYoshi,
-       3, 1, 0},
-      {"Shift+Right over a pair", u"a" + kYoshi, 1, 1, [](E) { Shifted(VK_RIGHT); },
-       u"a" + kYoshi, 1, 3, 0},
-      {"Backspace after a pair", u"a" + kYoshi + u"b", 3, 3, [](E) { Headless::Tap(VK_BACK); },
-       u"ab", 1, 1, 1},
-      {"Delete before a pair", u"a" + kYoshi + u"b", 1, 1, [](E) { Headless::Tap(VK_DELETE); },
-       u"ab", 1, 1, 1},
-      {"typing inside a pair goes before it", u"a" + kYoshi, 2, 2,
-       [](E) { Headless::Type(u"x"); }, u"ax" + kYoshi, 2, 2, 1},
-      {"a pair that does not fit is left out whole", u"ab", 2, 2,
-       [](E Edit) {
-         Edit->SetMaxLength(3);
-         Headless::Type(kYoshi);
-       },
-       u"ab", 2, 2, 1},
-      {"a lone low surrogate is not typed", u"ab", 1, 1, [](E) { Headless::Type(u"\xDFB7"); },
-       u"ab", 1, 1, 0},
-      {"a high surrogate without its low half is dropped", u"ab", 1, 1,
-       [](E) { Headless::Type(u"\xD842x"); }, u"axb", 2, 2, 1},
-  };
-  for (const KeyRow& R : Rows) {
+  for (const EditKeys::Row& R : EditKeys::Rows()) {
     SCOPED_TRACE(R.Name);
     Edit->SetMaxLength(0);
     Edit->SetReadOnly(false);
     Edit->SetPassWordChar(0);
     Activate();
     Prepare(R.Text, R.Start, R.End);
-    R.Input(Edit);
+    Edit->SetMaxLength(R.MaxLength);
+    Edit->SetReadOnly(R.ReadOnly);
+    Edit->SetPassWordChar(R.PassWordChar);
+    Clipboard()->SetAsText(R.ClipboardBefore);
+    for (const EditKeys::Stroke& S : R.Strokes) {
+      if (!S.Typed.empty())
+        Headless::Type(S.Typed);
+      else
+        EditKeys::Press(S);
+    }
     Run();
     EXPECT_EQ(StringToUtf8(Edit->Text()), StringToUtf8(R.Result));
     EXPECT_EQ(Edit->Selection(), (TTextSelection{R.NewStart, R.NewEnd}));
     EXPECT_EQ(Changes.size(), R.Changes);
+    if (R.ClipboardAfter) {
+      EXPECT_EQ(StringToUtf8(Clipboard()->AsText()), StringToUtf8(*R.ClipboardAfter));
+    }
   }
 }
 
@@ -585,7 +447,7 @@ TEST_F(EditTest, SelectionIsClampedWhenTheTextShrinks) {
     EXPECT_EQ(Edit->Selection(), R.Clamped);
     Run();  // paints the shortened text
     Headless::Tap(VK_BACK);
-    Shifted(VK_LEFT);
+    Headless::Chord({VK_LSHIFT}, VK_LEFT);
     Run();
     EXPECT_EQ(Edit->Selection().EndPos, IntMax(0, R.Clamped.EndPos - 2));
   }
