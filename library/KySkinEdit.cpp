@@ -129,8 +129,11 @@ void TKyCustomEdit::Change() {
 
 bool TKyCustomEdit::WriteText(const String& Text) {
   const TComponentRef<TKyCustomEdit> Self(this);
+  FModelWriting = true;
   SetText(Text);  // the text-change handling applies the maximum length
-  return Self.Alive();
+  if (!Self.Alive()) return false;
+  FModelWriting = false;
+  return true;
 }
 
 bool TKyCustomEdit::Changed() {

@@ -170,6 +170,8 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
   void Select(TTextSelection Value);
   // The text change handler: the inherited handling, the maximum length, a repaint.
   virtual void CMTextChanged(TMessage& Message);
+  // True while the model's own edit writes the text (so not a program's write of Text).
+  bool ModelWriting() const { return FModelWriting; }
 
  private:
   // TKyEditModelOwner: the model's writes, replacements and change events.
@@ -202,6 +204,7 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
   int32_t FVirtualPosition = 0;  // written by paints only
   TColor FSelectFontColor = clWhite;
   bool LockChange = false;               // the text write of the maximum length is under way
+  bool FModelWriting = false;            // the model's write is under way
   bool IsMouseDown = false;              // a left press has not been released yet
   TKyTimer* CursorUpdateTime = nullptr;  // owned through the component chain
   bool DrawCursor = true;

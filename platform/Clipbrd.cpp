@@ -13,18 +13,28 @@ TClipboard* Clipboard() {
   return Instance;
 }
 
+TClipboard* PrimarySelection() {
+  static TClipboard* Instance = new TClipboard(TClipboardKind::PrimarySelection);
+  return Instance;
+}
+
 void TClipboard::SetTextBuf(const Char* Buffer) {
   SetAsText(Buffer != nullptr ? String(Buffer) : String());
 }
 
 void TClipboard::SetAsText(const String& Value) {
-  Current()->SetClipboardText(StringToUtf8(Value));
+  if (FKind == TClipboardKind::PrimarySelection)
+    Current()->SetPrimarySelectionText(StringToUtf8(Value));
+  else
+    Current()->SetClipboardText(StringToUtf8(Value));
 }
 
 String TClipboard::AsText() const {
-  return Utf8ToString(Current()->ClipboardText());
+  return Utf8ToString(FKind == TClipboardKind::PrimarySelection ? Current()->PrimarySelectionText()
+                                                                : Current()->ClipboardText());
 }
 
 bool TClipboard::HasText() const {
-  return Current()->HasClipboardText();
+  return FKind == TClipboardKind::PrimarySelection ? !Current()->PrimarySelectionText().empty()
+                                                   : Current()->HasClipboardText();
 }

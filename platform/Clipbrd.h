@@ -3,8 +3,16 @@
 
 #include "platform/System.h"
 
+// Which of the desktop's selections a clipboard object stands for.
+enum class TClipboardKind : uint8_t {
+  Clipboard,         // what copy and paste use
+  PrimarySelection,  // X11's: the last text selected, pasted with the middle button
+};
+
 class TClipboard : public TObject {
  public:
+  explicit TClipboard(TClipboardKind Kind = TClipboardKind::Clipboard) : FKind(Kind) {}
+  TClipboardKind Kind() const { return FKind; }
   // Replaces the clipboard's content with the null-terminated text (also when it is empty).
   void SetTextBuf(const Char* Buffer);
   void SetAsText(const String& Value);
@@ -12,6 +20,12 @@ class TClipboard : public TObject {
   // become U+FFFD.
   String AsText() const;
   bool HasText() const;
+
+ private:
+  TClipboardKind FKind;
 };
 
 TClipboard* Clipboard();
+// The primary selection, where the desktop has one (X11); elsewhere it holds nothing and
+// setting it does nothing.
+TClipboard* PrimarySelection();

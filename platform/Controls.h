@@ -361,8 +361,15 @@ class TMouse : public TObject {
   void SettingChanged(UINT Setting);
   TPoint CursorPos() const;
   TControl* Capture() const { return GetCaptureControl(); }
+  // While a press is delivered: how many presses of the same button, close together in time
+  // and place, its series holds so far (1 a single click, 2 the second press of a double
+  // click, 3 a triple click). A control that selects words on a double click and the line on
+  // a triple click reads it in MouseDown; at any other time it holds the last press's count.
+  int32_t ClickCount() const { return FClickCount; }
+  void SetClickCount(int32_t Value) { FClickCount = Value; }
 
  private:
+  int32_t FClickCount = 1;
   bool FWheelPresent = false;
   int32_t FWheelScrollLines = 3;
 };

@@ -139,8 +139,9 @@ void MouseMove(HWND Window, TPoint Client) {
   });
 }
 
-void MouseButton(HWND Window, TPoint Client, TMouseButton Button, bool Down) {
+void MouseButton(HWND Window, TPoint Client, TMouseButton Button, bool Down, int32_t Clicks) {
   QueueInput([=] {
+    if (Down) Mouse()->SetClickCount(Clicks < 1 ? 1 : Clicks);
     static constexpr Word kKeys[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
     static constexpr UINT kDown[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
     static constexpr UINT kUp[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};

@@ -54,6 +54,9 @@ class Backend {
   virtual std::string ClipboardText() = 0;
   virtual bool HasClipboardText() = 0;
   virtual void SetClipboardText(const std::string& Utf8) = 0;
+  // The primary selection (X11's), raw UTF-8; a window system without one keeps nothing.
+  virtual std::string PrimarySelectionText() { return {}; }
+  virtual void SetPrimarySelectionText(const std::string&) {}
 
   // A descriptor that becomes readable when events arrive, or -1 when there is none.
   virtual int EventDescriptor() = 0;

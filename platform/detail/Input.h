@@ -7,7 +7,9 @@
 namespace Input {
 // Client coordinates of Window.
 void MouseMove(HWND Window, TPoint Client);
-void MouseButton(HWND Window, TPoint Client, TMouseButton Button, bool Down);
+// Clicks: the press's place in a series of quick presses (2 for a double click), as the window
+// system counts them.
+void MouseButton(HWND Window, TPoint Client, TMouseButton Button, bool Down, int32_t Clicks = 1);
 // Delta in 120ths of a notch, positive away from the user.
 void MouseWheel(HWND Window, TPoint Client, int32_t Delta);
 void MouseLeave(HWND Window);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "library/KySkinCommon.h"
@@ -32,7 +33,7 @@ class EditTest : public testing::Test {
     Form->SetBounds(0, 0, 240, 90);
     Engine = new TKyControlEngine(Form);
     Engine->SetTagretControl(Form);
-    Edit = new TKyCustomEdit(Form);
+    Edit = MakeEdit(Form);
     Edit->SetControlEngine(Engine);
     Edit->SetLeft(kLeft);
     Edit->SetTop(kTop);
@@ -77,6 +78,10 @@ class EditTest : public testing::Test {
     TTextSelection Selection;
   };
 
+  // The class under test; fixtures of derived edits replace it before SetUp.
+  std::function<TKyCustomEdit*(TComponent*)> MakeEdit = [](TComponent* Owner) {
+    return new TKyCustomEdit(Owner);
+  };
   TFakeMultimediaTimer Fake{1000};
   TForm* Form = nullptr;
   TKyControlEngine* Engine = nullptr;

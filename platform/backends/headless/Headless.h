@@ -20,9 +20,13 @@ void Use();
 // Pointer input at a point of a form's client area. Press and release also move the pointer
 // there first, as a real pointer would have moved.
 void Move(TCustomForm* Form, TPoint Client);
-void Press(TCustomForm* Form, TPoint Client, TMouseButton Button = mbLeft);
+// Clicks is the press's place in a series of quick presses, as the window system counts them:
+// 2 for the second press of a double click, 3 for a triple click.
+void Press(TCustomForm* Form, TPoint Client, TMouseButton Button = mbLeft, int32_t Clicks = 1);
 void Release(TCustomForm* Form, TPoint Client, TMouseButton Button = mbLeft);
-void Click(TCustomForm* Form, TPoint Client, TMouseButton Button = mbLeft);
+void Click(TCustomForm* Form, TPoint Client, TMouseButton Button = mbLeft, int32_t Clicks = 1);
+// Count quick clicks of the left button at one place: 2 a double click, 3 a triple click.
+void MultiClick(TCustomForm* Form, TPoint Client, int32_t Count);
 // Notches away from the user are positive; each is 120.
 void Wheel(TCustomForm* Form, TPoint Client, int32_t Notches);
 // The pointer leaves the form's window.
@@ -54,6 +58,9 @@ void WhenIdle(std::function<void()> Action);
 // in any encoding.
 std::string ClipboardBytes();
 void SetClipboardBytes(const std::string& Bytes);
+// The primary selection likewise (the last text selected, which a middle click pastes).
+std::string PrimarySelectionBytes();
+void SetPrimarySelectionBytes(const std::string& Bytes);
 
 // The window's client area as last painted.
 bool SavePng(TCustomForm* Form, const std::string& Path);

@@ -62,6 +62,8 @@ class HeadlessBackend final : public Backend {
   std::string ClipboardText() override { return FClipboard; }
   bool HasClipboardText() override { return !FClipboard.empty(); }
   void SetClipboardText(const std::string& Utf8) override { FClipboard = Utf8; }
+  std::string PrimarySelectionText() override { return FPrimary; }
+  void SetPrimarySelectionText(const std::string& Utf8) override { FPrimary = Utf8; }
 
   int EventDescriptor() override { return -1; }
   void PumpEvents() override {}
@@ -94,6 +96,7 @@ class HeadlessBackend final : public Backend {
   TCursor FCursorShape = crArrow;
   TRect FTextInputRect;
   std::string FClipboard;
+  std::string FPrimary;
   std::map<HWND, NativeWindow> FWindows;
   uint64_t FOrder = 0;
   std::deque<std::function<void()>> FIdleActions;
@@ -130,6 +133,7 @@ void Use() {
     System().SetBackend(new HeadlessBackend(false));
   HeadlessBackend& B = Current();
   B.FClipboard.clear();
+  B.FPrimary.clear();
   B.FCursor = {};
   B.FTextInputRect = {};
   B.FIdleActions.clear();
@@ -141,9 +145,9 @@ void Move(TCustomForm* Form, TPoint Client) {
   Input::MouseMove(Form->Handle(), Client);
 }
 
-void Press(TCustomForm* Form, TPoint Client, TMouseButton Button) {
+void Press(TCustomForm* Form, TPoint Client, TMouseButton Button, int32_t Clicks) {
   MoveCursor(Form, Client);
-  Input::MouseButton(Form->Handle(), Client, Button, true);
+  Input::MouseButton(Form->Handle(), Client, Button, true, Clicks);
 }
 
 void Release(TCustomForm* Form, TPoint Client, TMouseButton Button) {
@@ -151,10 +155,15 @@ void Release(TCustomForm* Form, TPoint Client, TMouseButton Button) {
   Input::MouseButton(Form->Handle(), Client, Button, false);
 }
 
-void Click(TCustomForm* Form, TPoint Client, TMouseButton Button) {
+void Click(TCustomForm* Form, TPoint Client, TMouseButton Button, int32_t Clicks) {
   Move(Form, Client);
-  Press(Form, Client, Button);
+  Press(Form, Client, Button, Clicks);
   Release(Form, Client, Button);
+}
+
+void MultiClick(TCustomForm* Form, TPoint Client, int32_t Count) {
+  for (int32_t Clicks = 1; Clicks <= Count; ++Clicks)
+    Click(Form, Client, mbLeft, Clicks);
 }
 
 void Wheel(TCustomForm* Form, TPoint Client, int32_t Notches) {
@@ -206,6 +215,13 @@ void RunUntilIdle() {
 
 void WhenIdle(std::function<void()> Action) {
   Current().FIdleActions.push_back(std::move(Action));
+}
+
+std::string PrimarySelectionBytes() {
+  return Current().FPrimary;
+}
+void SetPrimarySelectionBytes(const std::string& Bytes) {
+  Current().FPrimary = Bytes;
 }
 
 std::string ClipboardBytes() {

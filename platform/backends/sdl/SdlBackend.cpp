@@ -259,6 +259,15 @@ class SdlBackend final : public Backend {
   }
   bool HasClipboardText() override { return SDL_HasClipboardText() == SDL_TRUE; }
   void SetClipboardText(const std::string& Utf8) override { SDL_SetClipboardText(Utf8.c_str()); }
+  std::string PrimarySelectionText() override {
+    char* Text = SDL_GetPrimarySelectionText();
+    std::string Result = Text != nullptr ? Text : "";
+    SDL_free(Text);
+    return Result;
+  }
+  void SetPrimarySelectionText(const std::string& Utf8) override {
+    SDL_SetPrimarySelectionText(Utf8.c_str());
+  }
 
   int EventDescriptor() override { return FDescriptor; }
   bool HasQueuedEvents() override {
@@ -357,7 +366,7 @@ class SdlBackend final : public Backend {
         }
         if (Handle != 0)
           Input::MouseButton(Handle, {Event.button.x, Event.button.y}, Button,
-                             Event.type == SDL_MOUSEBUTTONDOWN);
+                             Event.type == SDL_MOUSEBUTTONDOWN, Event.button.clicks);
         break;
       }
       case SDL_MOUSEWHEEL: {
