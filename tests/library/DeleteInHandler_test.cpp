@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "library/KyEdit.h"
 #include "library/KySkinButtons.h"
 #include "library/KySkinEngine.h"
+#include "platform/Clipbrd.h"
 #include "platform/Forms.h"
 #include "platform/backends/headless/Headless.h"
 
@@ -48,6 +50,14 @@ enum class Place {
   FormOnMouseEnter,
   FormOnMouseLeave,
   FormOnClick,
+  ChangeTyping,  // the edit's OnChange, from each way a person changes its text
+  ChangeUndo,
+  ChangeRedo,
+  ChangePaste,
+  ChangeInsertPaste,
+  ChangeMiddlePaste,
+  ChangeWordDelete,
+  ChangeCut,
 };
 
 constexpr Place kPlaces[] = {
@@ -59,6 +69,11 @@ constexpr Place kPlaces[] = {
     Place::FormOnKeyUp,      Place::FormOnMouseDown,  Place::FormOnMouseUp,
     Place::FormOnMouseMove,  Place::FormOnMouseWheel, Place::FormOnMouseEnter,
     Place::FormOnMouseLeave, Place::FormOnClick,
+};
+
+constexpr Place kChangePlaces[] = {
+    Place::ChangeTyping,      Place::ChangeUndo,        Place::ChangeRedo,       Place::ChangePaste,
+    Place::ChangeInsertPaste, Place::ChangeMiddlePaste, Place::ChangeWordDelete, Place::ChangeCut,
 };
 
 const char* PlaceName(Place P) {
@@ -86,6 +101,14 @@ const char* PlaceName(Place P) {
     case Place::FormOnMouseEnter: return "FormOnMouseEnter";
     case Place::FormOnMouseLeave: return "FormOnMouseLeave";
     case Place::FormOnClick: return "FormOnClick";
+    case Place::ChangeTyping: return "ChangeTyping";
+    case Place::ChangeUndo: return "ChangeUndo";
+    case Place::ChangeRedo: return "ChangeRedo";
+    case Place::ChangePaste: return "ChangePaste";
+    case Place::ChangeInsertPaste: return "ChangeInsertPaste";
+    case Place::ChangeMiddlePaste: return "ChangeMiddlePaste";
+    case Place::ChangeWordDelete: return "ChangeWordDelete";
+    case Place::ChangeCut: return "ChangeCut";
   }
   return "?";
 }
@@ -104,8 +127,18 @@ const char* VictimName(Victim V) {
 }
 
 // The plain windowless control clicks through the platform's click bookkeeping; the skin
-// button has its own press, release and space-bar rules.
-enum class Kind { Plain, Button };
+// button has its own press, release and space-bar rules; the edit (TKyEdit) changes its text
+// and calls OnChange in the middle of its key and mouse handling.
+enum class Kind { Plain, Button, Edit };
+
+const char* KindName(Kind K) {
+  switch (K) {
+    case Kind::Plain: return "Plain";
+    case Kind::Button: return "Button";
+    case Kind::Edit: return "Edit";
+  }
+  return "?";
+}
 
 // The one handler that may strike in a scene: armed for one place, it deletes the victim the
 // first time that place is reached on the control under test (or on its host form).
@@ -177,6 +210,7 @@ class Striking : public Base {
 
 using StrikingControl = Striking<TKySkinControl>;
 using StrikingButton = Striking<TKySkinButton>;
+using StrikingEdit = Striking<TKyEdit>;
 
 // ---- The scene: a shown form, its engine, the control under test and a sibling
 
@@ -246,6 +280,11 @@ class Scene {
     C->SetOnMouseEnter([C](TObject*) { StrikeAt(Place::OnMouseEnter, C); });
     C->SetOnMouseLeave([C](TObject*) { StrikeAt(Place::OnMouseLeave, C); });
     C->SetOnClick([C](TObject*) { StrikeAt(Place::OnClick, C); });
+    if (auto* E = dynamic_cast<TKyEdit*>(C))
+      E->SetOnChange([C](TObject*) {
+        for (Place P : kChangePlaces)
+          if (StrikeAt(P, C)) return;
+      });
     // The form's places count for the control under test: the strike's target is the control.
     Form->SetOnKeyDown([C](TObject*, Word&, TShiftState) { StrikeAt(Place::FormOnKeyDown, C); });
     Form->SetOnKeyPress([C](TObject*, Char&) { StrikeAt(Place::FormOnKeyPress, C); });
@@ -322,8 +361,12 @@ class Scene {
 
  private:
   TKySkinControl* Make(Kind K, TRect Area, const String& Caption) {
-    TKySkinControl* C = K == Kind::Button ? static_cast<TKySkinControl*>(new StrikingButton(Form))
-                                          : new StrikingControl(Form);
+    TKySkinControl* C = nullptr;
+    switch (K) {
+      case Kind::Plain: C = new StrikingControl(Form); break;
+      case Kind::Button: C = new StrikingButton(Form); break;
+      case Kind::Edit: C = new StrikingEdit(Form); break;
+    }
     C->SetControlEngine(Engine);
     C->SetBounds(Area.Left, Area.Top, Area.Width(), Area.Height());
     C->SetCaption(Caption);
@@ -425,6 +468,51 @@ void Reach(Scene& S, Place P, Strike& Armed) {
       Arm();
       Headless::Move(F, kEmpty);
       break;
+    case Place::ChangeTyping:
+      Activate();
+      Arm();
+      Headless::Type(u"a");
+      break;
+    case Place::ChangeUndo:
+    case Place::ChangeRedo:
+      Activate();
+      Headless::Type(u"ab");
+      if (P == Place::ChangeRedo) Headless::Chord({VK_LCONTROL}, 'Z');
+      Run();
+      Arm();
+      Headless::Chord({VK_LCONTROL}, P == Place::ChangeUndo ? 'Z' : 'Y');
+      break;
+    case Place::ChangePaste:
+    case Place::ChangeInsertPaste:
+      Clipboard()->SetAsText(u"xy");
+      Activate();
+      Arm();
+      if (P == Place::ChangePaste)
+        Headless::Chord({VK_LCONTROL}, 'V');
+      else
+        Headless::Chord({VK_LSHIFT}, VK_INSERT);
+      break;
+    case Place::ChangeMiddlePaste:
+      Headless::SetPrimarySelectionBytes("xy");
+      Headless::Move(F, kOnControl);
+      Run();
+      Arm();
+      Headless::Click(F, kOnControl, mbMiddle);
+      break;
+    case Place::ChangeWordDelete:
+      Activate();
+      Headless::Tap(VK_END);
+      Run();
+      Arm();
+      Headless::Chord({VK_LCONTROL}, VK_BACK);
+      break;
+    case Place::ChangeCut:
+      Activate();
+      Headless::Chord({VK_LCONTROL}, 'A');
+      Run();
+      Arm();
+      Headless::Chord({VK_LSHIFT}, VK_DELETE);
+      break;
   }
   Run();
 }
@@ -437,8 +525,7 @@ struct Row {
 
 // Test names carry the row; the parameter prints as the same words.
 void PrintTo(const Row& R, std::ostream* Out) {
-  *Out << (R.K == Kind::Button ? "button, " : "plain control, ") << PlaceName(R.Where) << ", "
-       << VictimName(R.Whom);
+  *Out << KindName(R.K) << ", " << PlaceName(R.Where) << ", " << VictimName(R.Whom);
 }
 
 class DeleteInHandler : public testing::TestWithParam<Row> {
@@ -489,18 +576,20 @@ TEST_P(DeleteInHandler, TheRestGoesOnWorking) {
 
 std::vector<Row> AllRows() {
   std::vector<Row> Rows;
-  for (Kind K : {Kind::Plain, Kind::Button})
+  for (Kind K : {Kind::Plain, Kind::Button, Kind::Edit})
     for (Place P : kPlaces)
       for (Victim V : kVictims)
         Rows.push_back({K, P, V});
+  for (Place P : kChangePlaces)
+    for (Victim V : kVictims)
+      Rows.push_back({Kind::Edit, P, V});
   return Rows;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DeleteInHandler, testing::ValuesIn(AllRows()),
                          [](const testing::TestParamInfo<Row>& Info) {
-                           return std::string(Info.param.K == Kind::Button ? "Button" : "Plain") +
-                                  "_" + PlaceName(Info.param.Where) + "_" +
-                                  VictimName(Info.param.Whom);
+                           return std::string(KindName(Info.param.K)) + "_" +
+                                  PlaceName(Info.param.Where) + "_" + VictimName(Info.param.Whom);
                          });
 
 // ---- A control whose attach failed
