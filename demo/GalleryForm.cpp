@@ -31,7 +31,7 @@ TGalleryForm::TGalleryForm(TComponent* AOwner) : TForm(AOwner) {
   SetBorderStyle(bsDialog);
   SetPosition(poDesktopCenter);
   SetClientWidth(424);
-  SetClientHeight(258);
+  SetClientHeight(288);
   Engine = new TKyControlEngine(this);
   Engine->SetTagretControl(this);
   DrawGlyph(FGlyph.Bitmap());
@@ -52,21 +52,28 @@ TGalleryForm::TGalleryForm(TComponent* AOwner) : TForm(AOwner) {
     }
   }
 
-  Edits[EditPlain] = AddEdit(u"Plain text, \u59d3\u540d", Bounds(16, 196, 124, 21));
-  Edits[EditSelected] = AddEdit(u"Selected text", Bounds(150, 196, 124, 21));
+  Edits[EditPlain] = AddEdit<TKyCustomEdit>(u"Plain text, \u59d3\u540d", Bounds(16, 196, 124, 21));
+  Edits[EditSelected] = AddEdit<TKyCustomEdit>(u"Selected text", Bounds(150, 196, 124, 21));
   Edits[EditSelected]->SetSelStart(0);
   Edits[EditSelected]->SetSelLength(8);
   const String Long = u"A line too long for its box, scrolled to its end";
-  Edits[EditScrolled] = AddEdit(Long, Bounds(284, 196, 124, 21));
+  Edits[EditScrolled] = AddEdit<TKyCustomEdit>(Long, Bounds(284, 196, 124, 21));
   Edits[EditScrolled]->SetSelStart(static_cast<int32_t>(Long.size()));
-  Edits[EditPassword] = AddEdit(u"secret", Bounds(16, 226, 124, 21));
+  Edits[EditPassword] = AddEdit<TKyCustomEdit>(u"secret", Bounds(16, 226, 124, 21));
   Edits[EditPassword]->SetPassWordChar(u'*');
-  Edits[EditReadOnly] = AddEdit(u"Read-only", Bounds(150, 226, 124, 21));
+  Edits[EditReadOnly] = AddEdit<TKyCustomEdit>(u"Read-only", Bounds(150, 226, 124, 21));
   Edits[EditReadOnly]->SetReadOnly(true);
+
+  KyEdits[KyEditPlain] = AddEdit<TKyEdit>(u"TKyEdit", Bounds(16, 256, 124, 21));
+  KyEdits[KyEditDisabled] = AddEdit<TKyEdit>(u"Disabled", Bounds(150, 256, 124, 21));
+  KyEdits[KyEditDisabled]->SetEnabled(false);
+  KyEdits[KyEditReadOnly] = AddEdit<TKyEdit>(u"Read-only", Bounds(284, 256, 124, 21));
+  KyEdits[KyEditReadOnly]->SetReadOnly(true);
 }
 
-TKyCustomEdit* TGalleryForm::AddEdit(const String& Text, TRect Area) {
-  auto* Edit = new TKyCustomEdit(this);
+template <class EditClass>
+EditClass* TGalleryForm::AddEdit(const String& Text, TRect Area) {
+  auto* Edit = new EditClass(this);
   Edit->SetControlEngine(Engine);
   Edit->SetBounds(Area.Left, Area.Top, Area.Width(), Area.Height());
   Edit->SetText(Text);

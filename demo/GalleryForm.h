@@ -1,8 +1,10 @@
 #pragma once
 // A form that shows the skin button in each state and each glyph layout, enabled and
-// disabled, and the skin edit plain, with a selection, scrolled, as a password box and
-// read-only: for people looking at the skin and for pixel tests.
+// disabled, the skin edit plain, with a selection, scrolled, as a password box and read-only,
+// and the published edit plain, disabled and read-only: for people looking at the skin and
+// for pixel tests.
 
+#include "library/KyEdit.h"
 #include "library/KySkinButtons.h"
 #include "library/KySkinEdit.h"
 #include "platform/Forms.h"
@@ -20,9 +22,13 @@ class TGalleryForm : public TForm {
   // a long line, password, read-only.
   enum { EditPlain, EditSelected, EditScrolled, EditPassword, EditReadOnly, EditCount };
   TKyCustomEdit* Edits[EditCount] = {};
+  // The published edit, whose look tells when typing will not work.
+  enum { KyEditPlain, KyEditDisabled, KyEditReadOnly, KyEditCount };
+  TKyEdit* KyEdits[KyEditCount] = {};
 
  private:
   TKySkinButton* AddButton(const String& Caption, TRect Bounds);
-  TKyCustomEdit* AddEdit(const String& Text, TRect Bounds);
+  template <class Edit>
+  Edit* AddEdit(const String& Text, TRect Bounds);
   TPicture FGlyph;
 };

@@ -104,6 +104,13 @@ TEST_F(Gallery, ShowsTheEdits) {
   EXPECT_EQ(Gallery.Edits[TGalleryForm::EditPlain]->VirtualPosition(), 0);
   for (TKyCustomEdit* Edit : Gallery.Edits)
     EXPECT_EQ(Headless::Pixel(&Gallery, Edit->Left(), Edit->Top()), clBlue);
+  // The published edit: white to type into, the button face where typing will not work.
+  const TColor Inside[] = {clWhite, ColorToRGB(clBtnFace), ColorToRGB(clBtnFace)};
+  for (int I = 0; I < TGalleryForm::KyEditCount; ++I) {
+    const TKyEdit* Edit = Gallery.KyEdits[I];
+    EXPECT_EQ(Headless::Pixel(&Gallery, Edit->Left(), Edit->Top()), clBlue) << I;
+    EXPECT_EQ(Headless::Pixel(&Gallery, Edit->Left() + 2, Edit->Top() + 10), Inside[I]) << I;
+  }
   EXPECT_TRUE(Headless::SavePng(&Gallery, OutputPath("gallery-edits.png")));
 }
 
