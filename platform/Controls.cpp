@@ -469,8 +469,10 @@ void TWinControl::InsertControl(TControl* AControl) {
   FControls.push_back(AControl);
 }
 
+// Searched from the back, where the destructor takes the children (see RemoveComponent).
 void TWinControl::RemoveControl(TControl* AControl) {
-  std::erase(FControls, AControl);
+  const auto Found = std::find(FControls.rbegin(), FControls.rend(), AControl);
+  if (Found != FControls.rend()) FControls.erase(std::next(Found).base());
   WindowSystem::Instance().Targets().ForgetControl(AControl);
 }
 

@@ -558,7 +558,13 @@ const std::vector<TPublishedProperty>& FontProperties() {
 void SetStreamedEvent(TComponent* Component, const std::string& Property,
                       const std::string& Method) {
   auto& Table = EventTable();
-  std::erase_if(Table, [](const auto& Entry) { return Entry.second.Life.expired(); });
+  // The entries of deleted components are swept once the table has doubled since the last
+  // sweep: a sweep at every binding made a file with many bound events quadratic to read.
+  static size_t SweptSize = 0;
+  if (Table.size() >= 2 * SweptSize) {
+    std::erase_if(Table, [](const auto& Entry) { return Entry.second.Life.expired(); });
+    SweptSize = std::max<size_t>(Table.size(), 16);
+  }
   BoundEvents& Entry = Table[Component];
   if (Entry.Life.expired()) Entry = {Component->LifeToken(), {}};
   Entry.Methods[Property] = Method;
