@@ -618,7 +618,8 @@ void ReadInto(TComponent* Root, std::string_view Text, std::string_view FileName
   } catch (const Fault& F) {
     throw Exception(Utf8ToString(File + ": " + F.Where + ": " + F.Problem));
   } catch (const Json::exception& E) {
-    throw Exception(Utf8ToString(File + ": " + E.what()));
+    // A number too large for any type quotes itself whole.
+    throw Exception(Utf8ToString(File + ": " + Named(E.what(), 200)));
   }
 }
 
