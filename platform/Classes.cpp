@@ -40,8 +40,12 @@ void TComponent::InsertComponent(TComponent* AComponent) {
   AComponent->FOwner = this;
 }
 
+// Searched from the back: an owner deletes its components the last first, and a component is
+// most often deleted before those made after it; a search from the front made the deletion of
+// a form with many components quadratic.
 void TComponent::RemoveComponent(TComponent* AComponent) {
-  std::erase(FComponents, AComponent);
+  const auto Found = std::find(FComponents.rbegin(), FComponents.rend(), AComponent);
+  if (Found != FComponents.rend()) FComponents.erase(std::next(Found).base());
   if (AComponent->FOwner == this) AComponent->FOwner = nullptr;
 }
 

@@ -91,8 +91,9 @@ void TControl::SetParent(TWinControl* Value) {
   if (FParent != nullptr) {
     FParent->InsertControl(this);
     if (FParentFont) AdoptParentFont();
-    if (FParentColor) FColor = FParent->Color();
-    Invalidate();
+    const TComponentRef<TControl> Self(this);
+    if (FParentColor) AdoptParentColor();  // CM_COLORCHANGED may reach a handler
+    if (Self.Alive()) Invalidate();
   }
 }
 
@@ -142,16 +143,25 @@ void TControl::SetColor(TColor Value) {
   if (FColor == Value) return;
   FColor = Value;
   FParentColor = false;
-  Perform(CM_COLORCHANGED, 0, 0);
-  Invalidate();
+  ColorChanged();
 }
 
 void TControl::SetParentColor(bool Value) {
   FParentColor = Value;
-  if (Value && FParent != nullptr) {
-    FColor = FParent->Color();
-    Invalidate();
-  }
+  if (Value && FParent != nullptr) AdoptParentColor();
+}
+
+// Takes the parent's colour, still following it; a colour that does not change sends nothing.
+void TControl::AdoptParentColor() {
+  if (FColor == FParent->Color()) return;
+  FColor = FParent->Color();
+  ColorChanged();
+}
+
+void TControl::ColorChanged() {
+  const TComponentRef<TControl> Self(this);
+  Perform(CM_COLORCHANGED, 0, 0);
+  if (Self.Alive()) Invalidate();  // a handler of the message may delete the control
 }
 
 void TControl::SetCursor(TCursor Value) {
@@ -205,17 +215,17 @@ bool TControl::IsShowing() const {
 TPoint TControl::ClientOrigin() const {
   if (FParent == nullptr) return {FLeft, FTop};
   const TPoint Origin = FParent->ClientOrigin();
-  return {Origin.X + FLeft, Origin.Y + FTop};
+  return {ClampToInt32(int64_t{Origin.X} + FLeft), ClampToInt32(int64_t{Origin.Y} + FTop)};
 }
 
 TPoint TControl::ClientToScreen(TPoint P) const {
   const TPoint Origin = ClientOrigin();
-  return {P.X + Origin.X, P.Y + Origin.Y};
+  return {ClampToInt32(int64_t{P.X} + Origin.X), ClampToInt32(int64_t{P.Y} + Origin.Y)};
 }
 
 TPoint TControl::ScreenToClient(TPoint P) const {
   const TPoint Origin = ClientOrigin();
-  return {P.X - Origin.X, P.Y - Origin.Y};
+  return {ClampToInt32(int64_t{P.X} - Origin.X), ClampToInt32(int64_t{P.Y} - Origin.Y)};
 }
 
 void TControl::BringToFront() {
@@ -367,9 +377,7 @@ void TControl::CMParentFontChanged(TMessage&) {
 }
 
 void TControl::CMParentColorChanged(TMessage&) {
-  if (!FParentColor || FParent == nullptr) return;
-  FColor = FParent->Color();
-  Invalidate();
+  if (FParentColor && FParent != nullptr) AdoptParentColor();
 }
 
 // ---- TControlCanvas
@@ -398,8 +406,8 @@ void TControlCanvas::CreateHandle() {
     TControl* Window = FControl;
     TPoint Origin{0, 0};
     while (Window->Parent() != nullptr) {
-      Origin.X += Window->Left();
-      Origin.Y += Window->Top();
+      Origin.X = ClampToInt32(int64_t{Origin.X} + Window->Left());
+      Origin.Y = ClampToInt32(int64_t{Origin.Y} + Window->Top());
       Window = Window->Parent();
     }
     auto* Form = dynamic_cast<TWinControl*>(Window);
@@ -469,8 +477,10 @@ void TWinControl::InsertControl(TControl* AControl) {
   FControls.push_back(AControl);
 }
 
+// Searched from the back, where the destructor takes the children (see RemoveComponent).
 void TWinControl::RemoveControl(TControl* AControl) {
-  std::erase(FControls, AControl);
+  const auto Found = std::find(FControls.rbegin(), FControls.rend(), AControl);
+  if (Found != FControls.rend()) FControls.erase(std::next(Found).base());
   WindowSystem::Instance().Targets().ForgetControl(AControl);
 }
 
@@ -596,6 +606,15 @@ void TWinControl::FontChanged() {
     FControls[I]->Perform(CM_PARENTFONTCHANGED, 0, 0);
 }
 
+// A child's handler may delete this control or other children: the list is read anew at every
+// step, as the paint does.
+void TWinControl::ColorChanged() {
+  const TComponentRef<TWinControl> Self(this);
+  TControl::ColorChanged();
+  for (size_t I = 0; Self.Alive() && I < FControls.size(); ++I)
+    FControls[I]->Perform(CM_PARENTCOLORCHANGED, 0, 0);
+}
+
 void TWinControl::WndProc(TMessage& Message) {
   if (Message.Msg >= WM_MOUSEMOVE && Message.Msg <= WM_MBUTTONDBLCLK &&
       IsControlMouseMessage(Message))
@@ -614,7 +633,8 @@ bool TWinControl::IsControlMouseMessage(TMessage& Message) {
   else if (Capture == nullptr)
     Target = ControlAtPos(Mouse.Pos(), false);
   if (Target == nullptr || dynamic_cast<TWinControl*>(Target) != nullptr) return false;
-  const TPoint P{Mouse.XPos() - Target->Left(), Mouse.YPos() - Target->Top()};
+  const TPoint P{ClampToInt32(int64_t{Mouse.XPos()} - Target->Left()),
+                 ClampToInt32(int64_t{Mouse.YPos()} - Target->Top())};
   Message.Result = Target->Perform(Message.Msg, Message.WParam, MakeLParam(P.X, P.Y));
   return true;
 }

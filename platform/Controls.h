@@ -186,6 +186,10 @@ class TControl : public TComponent {
   // A change of the control's own font: it stops following the parent's and repaints; a
   // windowed control passes the change on to its children.
   virtual void FontChanged();
+  // A change of the control's colour, its own or its parent's: sends CM_COLORCHANGED and
+  // repaints; a windowed control then passes the change on to its children
+  // (CM_PARENTCOLORCHANGED), which take it while ParentColor holds.
+  virtual void ColorChanged();
 
  private:
   friend class TWinControl;
@@ -197,6 +201,7 @@ class TControl : public TComponent {
   void CMParentFontChanged(TMessage& Message);
   void AdoptParentFont();
   void CMParentColorChanged(TMessage& Message);
+  void AdoptParentColor();
 
   TWinControl* FParent = nullptr;
   int32_t FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
@@ -320,6 +325,7 @@ class TWinControl : public TControl {
   // Paints the window's own surface (forms fire OnPaint).
   virtual void PaintWindow(HDC DC);
   void FontChanged() override;
+  void ColorChanged() override;
 
  private:
   friend class TControl;

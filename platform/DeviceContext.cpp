@@ -1,6 +1,7 @@
 #include "platform/detail/DeviceContext.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "platform/detail/FontResource.h"
@@ -92,10 +93,14 @@ int SetBkMode(HDC DC, int Mode) {
   return std::exchange(DC->BkMode, Mode);
 }
 
+// Cut to the clip first: Cairo holds device coordinates in 24.8 fixed point, so the edges of a
+// control millions of pixels wide would wrap around and fill the wrong pixels.
 void FillRectColor(HDC DC, const TRect& Rect, TColor Color) {
-  if (DC == nullptr || Rect.IsEmpty()) return;
+  if (DC == nullptr) return;
+  const TRect Visible = IntersectRects(Rect, GetClipBox(DC));
+  if (Visible.IsEmpty()) return;
   SetSourceColor(DC->Cr, Color);
-  cairo_rectangle(DC->Cr, Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
+  cairo_rectangle(DC->Cr, Visible.Left, Visible.Top, Visible.Width(), Visible.Height());
   cairo_fill(DC->Cr);
 }
 
@@ -168,6 +173,27 @@ std::vector<size_t> Utf8Offsets(std::u16string_view Text) {
   return Offsets;
 }
 
+// The most of one line (or, with DT_WORDBREAK, one paragraph) that is laid out: the first
+// 65,536 UTF-16 units, more than the widest surface (32,767 pixels) shows of any text whose
+// characters advance. Shaping costs memory in proportion to the text (a 50 MB caption asked
+// HarfBuzz for more than a gigabyte), and what lies beyond could never be seen.
+constexpr size_t kMaxShapedUnits = 65536;
+
+void CapShapedUnits(PreparedLine& Line) {
+  if (Line.Text.size() <= kMaxShapedUnits) return;
+  size_t Keep = kMaxShapedUnits;
+  const char16_t Last = Line.Text[Keep - 1];
+  if (Last >= 0xD800 && Last <= 0xDBFF) --Keep;  // not half a pair
+  Line.Text.resize(Keep);
+  if (Line.UnderlineIndex >= static_cast<int32_t>(Keep)) Line.UnderlineIndex = -1;
+}
+
+// A width in pixels as Pango's units, held within what its int holds.
+int PangoWidth(int32_t Pixels) {
+  constexpr int32_t kMaxPixels = std::numeric_limits<int>::max() / PANGO_SCALE;
+  return std::clamp(Pixels, 0, kMaxPixels) * PANGO_SCALE;
+}
+
 // Breaks a line that is wider than Width into lines that fit: between words where it can,
 // between characters inside a word that is wider than Width by itself. The spaces at a break
 // are dropped, on either side of it. Lines that fit are kept whole.
@@ -178,7 +204,7 @@ void AppendWrapped(FontResource& Font, PreparedLine Line, int32_t Width,
     return;
   }
   PangoLayout* Layout = CreateTextLayout(Font, Line.Text);
-  pango_layout_set_width(Layout, Width * PANGO_SCALE);
+  pango_layout_set_width(Layout, PangoWidth(Width));
   pango_layout_set_wrap(Layout, PANGO_WRAP_WORD_CHAR);
   // The pieces are drawn as they are: no room for a hyphen at a break inside a word.
   PangoAttrList* Attributes = pango_attr_list_copy(pango_layout_get_attributes(Layout));
@@ -243,8 +269,11 @@ int32_t DrawTextW(HDC DC, const Char* Text, int32_t Length, TRect& Rect, UINT Fo
   Prepared.reserve(Raw.size());
   const bool Wrap = (Format & DT_WORDBREAK) && !(Format & DT_SINGLELINE) && Rect.Width() > 0;
   for (auto Line : Raw) {
+    // Each unit left after the prefixes comes from at most two of the line's.
+    Line = Line.substr(0, 2 * kMaxShapedUnits);
     PreparedLine Piece = (Format & DT_NOPREFIX) ? PreparedLine{String(Line), -1}
                                                 : StripPrefixes(Line, Format & DT_HIDEPREFIX);
+    CapShapedUnits(Piece);
     if (Wrap)
       AppendWrapped(Font, std::move(Piece), Rect.Width(), Prepared);
     else
@@ -261,86 +290,100 @@ int32_t DrawTextW(HDC DC, const Char* Text, int32_t Length, TRect& Rect, UINT Fo
       Prepared.back().Text += u"\u2026";
     }
   }
-  const int32_t TotalHeight = LineHeight * static_cast<int32_t>(Prepared.size());
-  // Each line is measured and drawn from one layout, which the font keeps for the next paint.
+  const int32_t TotalHeight =
+      ClampToInt32(int64_t{LineHeight} * static_cast<int64_t>(Prepared.size()));
+
+  // Each line is measured and drawn from one layout, which the font keeps for the next paint;
+  // a line is laid out only when it is measured or may show, and let go after its use.
   struct LaidOutLine {
-    PangoLayout* Layout;
-    int32_t Width;
-    int Baseline;
-  };
-  std::vector<LaidOutLine> Lines;
-  struct LayoutRelease {
-    std::vector<LaidOutLine>& Lines;
-    ~LayoutRelease() {
-      for (LaidOutLine& Line : Lines)
-        g_object_unref(Line.Layout);
-    }
-  } Release{Lines};
-  Lines.reserve(Prepared.size());
-  int32_t MaxWidth = 0;
-  for (const PreparedLine& Line : Prepared) {
-    int32_t Width = 0, Height = 0;
+    PangoLayout* Layout = nullptr;
+    int32_t Width = 0;
     int Baseline = 0;
-    PangoLayout* Layout =
-        Font.Layouts.Acquire(Font, Line.Text, Line.UnderlineIndex, Width, Height, Baseline);
-    MaxWidth = std::max(MaxWidth, Width);
-    Lines.push_back({Layout, Width, Baseline});
-  }
+    ~LaidOutLine() {
+      if (Layout != nullptr) g_object_unref(Layout);
+    }
+  };
+  const auto LayOut = [&Font](const PreparedLine& Line, LaidOutLine& Out) {
+    int32_t Height = 0;
+    Out.Layout =
+        Font.Layouts.Acquire(Font, Line.Text, Line.UnderlineIndex, Out.Width, Height, Out.Baseline);
+  };
 
   if (Format & DT_CALCRECT) {
-    Rect.Right = Rect.Left + MaxWidth;
-    Rect.Bottom = Rect.Top + TotalHeight;
+    int32_t MaxWidth = 0;
+    for (const PreparedLine& Line : Prepared) {
+      LaidOutLine Measured;
+      LayOut(Line, Measured);
+      MaxWidth = std::max(MaxWidth, Measured.Width);
+    }
+    Rect.Right = ClampToInt32(int64_t{Rect.Left} + MaxWidth);
+    Rect.Bottom = ClampToInt32(int64_t{Rect.Top} + TotalHeight);
     return TotalHeight;
   }
 
-  int32_t Y = Rect.Top;
+  // Only what meets the clip is handed to Cairo, whose device coordinates are 24.8 fixed
+  // point: a rectangle millions of pixels wide would wrap around.
+  const TRect ClipBox = GetClipBox(DC);
+  const TRect Visible = (Format & DT_NOCLIP) ? ClipBox : IntersectRects(Rect, ClipBox);
+  if (Visible.IsEmpty()) return TotalHeight;
+
+  int64_t Y = Rect.Top;
   if (Format & DT_SINGLELINE) {
     if (Format & DT_VCENTER)
-      Y = Rect.Top + (Rect.Height() - LineHeight) / 2;
+      Y = Rect.Top + (int64_t{Rect.Height()} - LineHeight) / 2;
     else if (Format & DT_BOTTOM)
-      Y = Rect.Bottom - LineHeight;
+      Y = int64_t{Rect.Bottom} - LineHeight;
   }
 
   cairo_t* Cr = DC->Cr;
   cairo_save(Cr);
   if (!(Format & DT_NOCLIP)) {
-    cairo_rectangle(Cr, Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
+    cairo_rectangle(Cr, Visible.Left, Visible.Top, Visible.Width(), Visible.Height());
     cairo_clip(Cr);
   }
-  for (LaidOutLine& Line : Lines) {
-    int32_t Width = Line.Width;
-    int Baseline = Line.Baseline;
+  // Ink may reach past a line's box (accents, italic overhangs): a line is left out only when
+  // its box, grown by a line's height on every side, misses what is visible.
+  const int64_t Margin = std::max(LineHeight, 1);
+  for (const PreparedLine& Line : Prepared) {
+    const int64_t Top = Y;
+    Y += LineHeight;
+    if (Top - Margin >= Visible.Bottom) break;
+    if (Top + LineHeight + Margin <= Visible.Top) continue;
+    LaidOutLine Drawn;
+    LayOut(Line, Drawn);
+    int32_t Width = Drawn.Width;
+    int Baseline = Drawn.Baseline;
     if ((Format & DT_END_ELLIPSIS) && Width > Rect.Width()) {
       // The font's layout is shared: the shortened line is a copy.
-      PangoLayout* Shortened = pango_layout_copy(Line.Layout);
-      g_object_unref(Line.Layout);
-      Line.Layout = Shortened;
-      pango_layout_set_width(Shortened, std::max(0, Rect.Width()) * PANGO_SCALE);
+      PangoLayout* Shortened = pango_layout_copy(Drawn.Layout);
+      g_object_unref(Drawn.Layout);
+      Drawn.Layout = Shortened;
+      pango_layout_set_width(Shortened, PangoWidth(Rect.Width()));
       pango_layout_set_ellipsize(Shortened, PANGO_ELLIPSIZE_END);
       int LayoutHeight = 0;
       pango_layout_get_pixel_size(Shortened, &Width, &LayoutHeight);
       Baseline = pango_layout_get_baseline(Shortened);
     }
-    PangoLayout* Layout = Line.Layout;
-    int32_t X = Rect.Left;
+    int64_t X = Rect.Left;
     if (Format & DT_CENTER)
-      X = Rect.Left + (Rect.Width() - Width) / 2;
+      X = Rect.Left + (int64_t{Rect.Width()} - Width) / 2;
     else if (Format & DT_RIGHT)
-      X = Rect.Right - Width;
+      X = int64_t{Rect.Right} - Width;
+    if (X - Margin >= Visible.Right || X + Width + Margin <= Visible.Left) continue;
     if (DC->BkMode == OPAQUE) {
       SetSourceColor(Cr, DC->BkColor);
-      cairo_rectangle(Cr, X, Y, Width, LineHeight);
+      cairo_rectangle(Cr, static_cast<double>(X), static_cast<double>(Top), Width, LineHeight);
       cairo_fill(Cr);
     }
     // The primary font's baseline sits Ascent below the line's top, whatever fallback fonts
     // the line also uses, so that mixed scripts share one baseline and one line height.
     SetSourceColor(Cr, DC->TextColor);
     cairo_set_antialias(Cr, CAIRO_ANTIALIAS_DEFAULT);
-    cairo_move_to(Cr, X, Y + Font.Ascent - Baseline / double(PANGO_SCALE));
-    pango_cairo_show_layout(Cr, Layout);
+    cairo_move_to(Cr, static_cast<double>(X),
+                  static_cast<double>(Top) + Font.Ascent - Baseline / double(PANGO_SCALE));
+    pango_cairo_show_layout(Cr, Drawn.Layout);
     cairo_set_antialias(Cr, CAIRO_ANTIALIAS_NONE);
     cairo_new_path(Cr);
-    Y += LineHeight;
   }
   cairo_restore(Cr);
   return TotalHeight;

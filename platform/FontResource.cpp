@@ -105,8 +105,13 @@ std::shared_ptr<FontResource> AcquireFont(const String& Name, int32_t Height, TF
   Font->StrikeOut = Style.Contains(fsStrikeOut);
 
   // A negative height is the em size; a positive one is the cell height (ascent + descent),
-  // reached by scaling the em size by the font's own ratio.
-  const int32_t Pixels = Height == 0 ? 11 : std::abs(Height);
+  // reached by scaling the em size by the font's own ratio. Heights beyond kMaxFontPixels
+  // either way are drawn at it: Pango holds sizes in 1/1024 pixel in an int, and each glyph is
+  // rasterised whole.
+  const int32_t Pixels =
+      Height == 0
+          ? 11
+          : static_cast<int32_t>(std::min<int64_t>(std::abs(int64_t{Height}), kMaxFontPixels));
   pango_font_description_set_absolute_size(Font->Description, Pixels * PANGO_SCALE);
   PangoFontMetrics* Metrics = pango_context_get_metrics(Context, Font->Description, nullptr);
   if (Height > 0) {
@@ -116,7 +121,7 @@ std::shared_ptr<FontResource> AcquireFont(const String& Name, int32_t Height, TF
     if (Cell > 0) {
       pango_font_metrics_unref(Metrics);
       pango_font_description_set_absolute_size(Font->Description,
-                                               Pixels * Pixels / Cell * PANGO_SCALE);
+                                               double(Pixels) * Pixels / Cell * PANGO_SCALE);
       Metrics = pango_context_get_metrics(Context, Font->Description, nullptr);
     }
   }

@@ -72,7 +72,8 @@ void TCustomForm::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
   if (!HandleAllocated()) return;
   if (Resized) {
     if (WindowSurface* Surface = System().Surface(Handle())) Surface->Resize(AWidth, AHeight);
-    System().CurrentBackend()->SetClientSize(Handle(), AWidth, AHeight);
+    const TSize Native = WindowSurface::FittingSize(AWidth, AHeight);
+    System().CurrentBackend()->SetClientSize(Handle(), Native.cx, Native.cy);
   }
   if (Moved) System().CurrentBackend()->MoveWindow(Handle(), {ALeft, ATop});
 }

@@ -76,12 +76,14 @@ void TFont::SetHeight(int32_t Value) {
   Changed();
 }
 
+// In floating point: the height may be INT32_MIN, whose negation an int32_t cannot hold.
 int32_t TFont::Size() const {
-  return static_cast<int32_t>(std::lround(-FHeight * 72.0 / 96.0));
+  return static_cast<int32_t>(std::lround(-(FHeight * 72.0 / 96.0)));
 }
 
+// A size whose height in pixels lies beyond the range of int32_t gets the range's end.
 void TFont::SetSize(int32_t Points) {
-  SetHeight(-static_cast<int32_t>(std::lround(Points * 96.0 / 72.0)));
+  SetHeight(ClampToInt32(-std::llround(Points * 96.0 / 72.0)));
 }
 
 void TFont::SetColor(TColor Value) {

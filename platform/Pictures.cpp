@@ -56,6 +56,19 @@ void OnSizePrepared(GdkPixbufLoader* Loader, int Width, int Height, gpointer Dat
   gdk_pixbuf_loader_set_size(Loader, 0, 0);
 }
 
+// The PNG module allocates the pixels once it has read the header, then writes the rows as
+// they decode, combining each pass of an interlaced file into what is already there; a file
+// cut short leaves the rest as the allocator found it. So they start transparent black. (Some
+// other modules decode the whole file before they announce the pixels: those are left alone.)
+void OnAreaPrepared(GdkPixbufLoader* Loader, gpointer) {
+  GdkPixbufFormat* Format = gdk_pixbuf_loader_get_format(Loader);
+  gchar* Name = Format != nullptr ? gdk_pixbuf_format_get_name(Format) : nullptr;
+  const bool Png = Name != nullptr && std::strcmp(Name, "png") == 0;
+  g_free(Name);
+  if (GdkPixbuf* Pixbuf = gdk_pixbuf_loader_get_pixbuf(Loader); Pixbuf != nullptr && Png)
+    gdk_pixbuf_fill(Pixbuf, 0);
+}
+
 // A Cairo surface with the pixbuf's pixels: RGB24 for bitmaps, premultiplied ARGB32 otherwise.
 // Null when Cairo cannot make a surface that large.
 SurfacePtr SurfaceFromPixbuf(GdkPixbuf* Pixbuf, bool Opaque) {
@@ -183,6 +196,7 @@ void TPicture::Load(const String& Source, const std::string& Path, const TChunkR
   LoaderPtr Loader(gdk_pixbuf_loader_new());
   HeaderSize Header;
   g_signal_connect(Loader.get(), "size-prepared", G_CALLBACK(OnSizePrepared), &Header);
+  g_signal_connect(Loader.get(), "area-prepared", G_CALLBACK(OnAreaPrepared), nullptr);
   GError* Error = nullptr;
   bool Written = true;
   guchar Chunk[64 * 1024];

@@ -53,10 +53,7 @@ void TLabel::Paint() {
     // Embossed, as disabled text is on the desktop.
     C->Font()->SetColor(clBtnHighlight);
     TRect Shadow = R;
-    Shadow.Left += 1;
-    Shadow.Top += 1;
-    Shadow.Right += 1;
-    Shadow.Bottom += 1;
+    OffsetRect(Shadow, 1, 1);  // held within range: a label may be INT32_MAX wide
     DrawTextW(C->Handle(), Caption().c_str(), -1, Shadow, Format);
     C->Font()->SetColor(clBtnShadow);
   }

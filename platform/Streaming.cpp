@@ -81,6 +81,17 @@ std::string Utf8(const String& Text) {
   return StringToUtf8(Text);
 }
 
+// A name from the file (or a piece of it) as a message quotes it: one longer than Limit bytes
+// is cut at a character's start and says how long it was, so that refusing a 50 MB class name
+// does not make a 50 MB message.
+std::string Named(const std::string& Name, size_t Limit = 64) {
+  if (Name.size() <= Limit) return Name;
+  size_t Cut = Limit;
+  while (Cut > 0 && (static_cast<unsigned char>(Name[Cut]) & 0xC0) == 0x80)
+    --Cut;
+  return Name.substr(0, Cut) + "\u2026 (" + std::to_string(Name.size()) + " bytes)";
+}
+
 int LineOf(std::string_view Text, size_t Offset) {
   Offset = std::min(Offset, Text.size());
   return 1 + static_cast<int>(
@@ -291,7 +302,8 @@ class Reader {
     CheckEntry(Top, "the root");
     const std::string ClassName = Top.at("class").get<std::string>();
     if (ClassName != RootClass->Name)
-      throw Fault{"the root", "class " + ClassName + " where " + RootClass->Name + " is loaded"};
+      throw Fault{"the root",
+                  "class " + Named(ClassName) + " where " + RootClass->Name + " is loaded"};
     FRootClass = RootClass;
     const String Name = Utf8ToString(Top.at("name").get<std::string>());
     FRoot->SetName(Name);
@@ -319,21 +331,23 @@ class Reader {
       if (Key == "properties" ? !Value.is_object()
           : Key == "children" ? !Value.is_array()
                               : Key != "name" && Key != "class")
-        throw Fault{Where, "\"" + Key + "\" is not a component's field or of the wrong type"};
+        throw Fault{Where,
+                    "\"" + Named(Key) + "\" is not a component's field or of the wrong type"};
     }
   }
 
   void MakeChildren(const Json& Entry, TComponent* Enclosing) {
     if (!Entry.contains("children")) return;
     for (const Json& Child : Entry.at("children")) {
-      CheckEntry(Child, "a child of " + Utf8(Enclosing->Name()));
+      CheckEntry(Child, "a child of " + Named(Utf8(Enclosing->Name())));
       const std::string Name = Child.at("name").get<std::string>();
       const std::string ClassName = Child.at("class").get<std::string>();
-      if (Name.empty()) throw Fault{"a child of " + Utf8(Enclosing->Name()), "an empty name"};
-      if (FNames.contains(Name)) throw Fault{Name, "a second component of this name"};
+      if (Name.empty())
+        throw Fault{"a child of " + Named(Utf8(Enclosing->Name())), "an empty name"};
+      if (FNames.contains(Name)) throw Fault{Named(Name), "a second component of this name"};
       const TStreamedClass* Class = FindStreamedClass(ClassName);
-      if (Class == nullptr) throw Fault{Name, "unknown class " + ClassName};
-      if (!Class->Create) throw Fault{Name, "class " + ClassName + " cannot be created"};
+      if (Class == nullptr) throw Fault{Named(Name), "unknown class " + Named(ClassName)};
+      if (!Class->Create) throw Fault{Named(Name), "class " + ClassName + " cannot be created"};
       TComponent* C = Class->Create(FRoot);
       FMade.push_back({C, Class, &Child});
       C->SetName(Utf8ToString(Name));
@@ -360,7 +374,7 @@ class Reader {
         if (!V.is_string()) throw std::string("expects the name of a value");
         for (size_t I = 0; I < P.EnumNames.size(); ++I)
           if (P.EnumNames[I] == V.get_ref<const std::string&>()) return static_cast<int64_t>(I);
-        throw "has no value named " + V.get<std::string>();
+        throw "has no value named " + Named(V.get<std::string>());
       }
       case TPropertyKind::Set: {
         if (!V.is_array()) throw std::string("expects a list of names");
@@ -369,7 +383,7 @@ class Reader {
           const auto Name = Item.is_string() ? std::find(P.EnumNames.begin(), P.EnumNames.end(),
                                                          Item.get_ref<const std::string&>())
                                              : P.EnumNames.end();
-          if (Name == P.EnumNames.end()) throw "has no value named " + Item.dump();
+          if (Name == P.EnumNames.end()) throw "has no value named " + Named(Item.dump());
           Bits |= uint64_t{1} << (Name - P.EnumNames.begin());
         }
         return static_cast<int64_t>(Bits);
@@ -394,10 +408,10 @@ class Reader {
 
   void SetProperties(const Made& M) {
     if (!M.Entry->contains("properties")) return;
-    const std::string Owner = Utf8(M.Component->Name());
+    const std::string Owner = Named(Utf8(M.Component->Name()));
     const auto List = PublishedProperties(*M.Class);
     for (const auto& [Key, Value] : M.Entry->at("properties").items()) {
-      const std::string Where = Dotted(Owner, Key);
+      const std::string Where = Dotted(Owner, Named(Key));
       const TPublishedProperty* P = Find(List, Key);
       if (P == nullptr) throw Fault{Where, "unknown property of " + M.Class->Name};
       try {
@@ -444,11 +458,11 @@ class Reader {
       const TPublishedProperty* P = nullptr;
       for (const TPublishedProperty& Candidate : FontProperties())
         if (Candidate.Name == Key) P = &Candidate;
-      if (P == nullptr) throw Fault{Dotted(Where, Key), "unknown property of TFont"};
+      if (P == nullptr) throw Fault{Dotted(Where, Named(Key)), "unknown property of TFont"};
       try {
         P->Write(Font, JsonToValue(*P, Attribute));
       } catch (const std::string& Problem) {
-        throw Fault{Dotted(Where, Key), Problem};
+        throw Fault{Dotted(Where, Named(Key)), Problem};
       }
     }
   }
@@ -460,9 +474,9 @@ class Reader {
     auto It = FReferences.find(C);
     if (It == FReferences.end()) return;
     for (const Reference& R : It->second) {
-      const std::string Where = Utf8(C->Name()) + "." + R.Property->Name;
+      const std::string Where = Dotted(Named(Utf8(C->Name())), R.Property->Name);
       auto Target = FNames.find(R.Target);
-      if (Target == FNames.end()) throw Fault{Where, "no component is named " + R.Target};
+      if (Target == FNames.end()) throw Fault{Where, "no component is named " + Named(R.Target)};
       if (Depth < kMaxDepth) Resolve(Target->second, Done, Depth + 1);
       try {
         R.Property->WriteComponent(C, Target->second);
@@ -474,12 +488,12 @@ class Reader {
 
   void BindEvents() {
     for (const Reference& E : FEvents) {
-      const std::string Where = Utf8(E.Component->Name()) + "." + E.Property->Name;
+      const std::string Where = Dotted(Named(Utf8(E.Component->Name())), E.Property->Name);
       const TMethodMaker* Maker = FindMethod(E.Target);
       if (Maker == nullptr)
-        throw Fault{Where, FRootClass->Name + " has no method named " + E.Target};
+        throw Fault{Where, FRootClass->Name + " has no method named " + Named(E.Target)};
       if (!E.Property->Bind(E.Component, (*Maker)(FRoot)))
-        throw Fault{Where, "method " + E.Target + " is not of the event's type"};
+        throw Fault{Where, "method " + Named(E.Target) + " is not of the event's type"};
       SetStreamedEvent(E.Component, E.Property->Name, E.Target);
     }
   }
@@ -558,7 +572,13 @@ const std::vector<TPublishedProperty>& FontProperties() {
 void SetStreamedEvent(TComponent* Component, const std::string& Property,
                       const std::string& Method) {
   auto& Table = EventTable();
-  std::erase_if(Table, [](const auto& Entry) { return Entry.second.Life.expired(); });
+  // The entries of deleted components are swept once the table has doubled since the last
+  // sweep: a sweep at every binding made a file with many bound events quadratic to read.
+  static size_t SweptSize = 0;
+  if (Table.size() >= 2 * SweptSize) {
+    std::erase_if(Table, [](const auto& Entry) { return Entry.second.Life.expired(); });
+    SweptSize = std::max<size_t>(Table.size(), 16);
+  }
   BoundEvents& Entry = Table[Component];
   if (Entry.Life.expired()) Entry = {Component->LifeToken(), {}};
   Entry.Methods[Property] = Method;
@@ -590,7 +610,7 @@ void ReadInto(TComponent* Root, std::string_view Text, std::string_view FileName
       if (auto Colon = Problem.rfind(": "); Colon != std::string::npos)
         Problem = Problem.substr(Colon + 2);
       throw Fault{"line " + std::to_string(LineOf(Text, E.byte == 0 ? 0 : E.byte - 1)),
-                  "syntax error: " + Problem};
+                  "syntax error: " + Named(Problem, 200)};  // it quotes the token it read
     }
     Reader R(Root);
     R.Read(Top);
@@ -598,7 +618,8 @@ void ReadInto(TComponent* Root, std::string_view Text, std::string_view FileName
   } catch (const Fault& F) {
     throw Exception(Utf8ToString(File + ": " + F.Where + ": " + F.Problem));
   } catch (const Json::exception& E) {
-    throw Exception(Utf8ToString(File + ": " + E.what()));
+    // A number too large for any type quotes itself whole.
+    throw Exception(Utf8ToString(File + ": " + Named(E.what(), 200)));
   }
 }
 

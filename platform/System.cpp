@@ -10,10 +10,10 @@ TRect IntersectRects(const TRect& A, const TRect& B) {
 }
 
 bool OffsetRect(TRect& Rect, int32_t DX, int32_t DY) {
-  Rect.Left += DX;
-  Rect.Right += DX;
-  Rect.Top += DY;
-  Rect.Bottom += DY;
+  Rect.Left = ClampToInt32(int64_t{Rect.Left} + DX);
+  Rect.Right = ClampToInt32(int64_t{Rect.Right} + DX);
+  Rect.Top = ClampToInt32(int64_t{Rect.Top} + DY);
+  Rect.Bottom = ClampToInt32(int64_t{Rect.Bottom} + DY);
   return true;
 }
 

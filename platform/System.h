@@ -41,14 +41,23 @@ struct TSize {
   friend bool operator==(const TSize&, const TSize&) = default;
 };
 
-// Right and bottom edges are exclusive.
+// Value held within the range of int32_t. Coordinates are summed in 64 bits and brought back
+// through this: a control placed or sized at the extremes of its coordinates (a form file may
+// say Left 2147483647) then ends at the edge of the range instead of overflowing.
+constexpr int32_t ClampToInt32(int64_t Value) {
+  return Value < INT32_MIN   ? INT32_MIN
+         : Value > INT32_MAX ? INT32_MAX
+                             : static_cast<int32_t>(Value);
+}
+
+// Right and bottom edges are exclusive. Width and Height are at most INT32_MAX.
 struct TRect {
   int32_t Left = 0;
   int32_t Top = 0;
   int32_t Right = 0;
   int32_t Bottom = 0;
-  int32_t Width() const { return Right - Left; }
-  int32_t Height() const { return Bottom - Top; }
+  int32_t Width() const { return ClampToInt32(int64_t{Right} - Left); }
+  int32_t Height() const { return ClampToInt32(int64_t{Bottom} - Top); }
   bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
   friend bool operator==(const TRect&, const TRect&) = default;
 };
@@ -59,12 +68,13 @@ inline TPoint Point(int32_t X, int32_t Y) {
 inline TRect Rect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
   return {Left, Top, Right, Bottom};
 }
+// A right or bottom edge beyond the range of int32_t is held at its end.
 inline TRect Bounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height) {
-  return {Left, Top, Left + Width, Top + Height};
+  return {Left, Top, ClampToInt32(int64_t{Left} + Width), ClampToInt32(int64_t{Top} + Height)};
 }
 // The overlap of two rectangles; empty (all zero) when they do not meet.
 TRect IntersectRects(const TRect& A, const TRect& B);
-// Moves the rectangle by (DX, DY); always true.
+// Moves the rectangle by (DX, DY), each edge held within the range of int32_t; always true.
 bool OffsetRect(TRect& Rect, int32_t DX, int32_t DY);
 // Left <= X < Right and Top <= Y < Bottom.
 bool PtInRect(const TRect& Rect, TPoint P);

@@ -37,7 +37,7 @@ void TThemeServices::DrawElement(HDC DC, const TThemedElementDetails& Details,
   };
   const int Index = std::clamp(Details.State, 1, 5) - 1;
   const Face& F = kFaces[Index];
-  const int32_t Middle = R.Top + R.Height() / 2;
+  const int32_t Middle = ClampToInt32(int64_t{R.Top} + R.Height() / 2);
   FillRectColor(DC, {R.Left, R.Top, R.Right, Middle}, F.Upper);
   FillRectColor(DC, {R.Left, Middle, R.Right, R.Bottom}, F.Lower);
   FrameRectColor(DC, R, F.Border);

@@ -18,11 +18,17 @@ TRect WindowSurface::ClientRect() const {
           cairo_image_surface_get_height(FBackBuffer)};
 }
 
-void WindowSurface::Resize(int32_t Width, int32_t Height) {
+TSize WindowSurface::FittingSize(int32_t Width, int32_t Height) {
   // Cairo's image surfaces are at most 32,767 pixels a side; no screen shows more of a window.
   constexpr int32_t kMaxSide = 32767;
   Width = std::clamp(Width, 1, kMaxSide);
   Height = std::clamp(Height, 1, kMaxSide);
+  if (int64_t{Width} * Height > kMaxPixels) Height = static_cast<int32_t>(kMaxPixels / Width);
+  return {Width, Height};
+}
+
+void WindowSurface::Resize(int32_t ClientWidth, int32_t ClientHeight) {
+  const auto [Width, Height] = FittingSize(ClientWidth, ClientHeight);
   if (FBackBuffer != nullptr && cairo_image_surface_get_width(FBackBuffer) == Width &&
       cairo_image_surface_get_height(FBackBuffer) == Height)
     return;

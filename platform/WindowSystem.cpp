@@ -37,7 +37,11 @@ void WindowSystem::CreateNative(HWND Window, const NativeWindowParams& Params) {
   WindowRecord* Record = FWindows.Find(Window);
   if (Record == nullptr || Record->Surface == nullptr) return;
   Record->Surface->Resize(Params.ClientWidth, Params.ClientHeight);
-  CurrentBackend()->CreateWindow(Window, Params);
+  NativeWindowParams Fitted = Params;
+  const TSize Size = WindowSurface::FittingSize(Params.ClientWidth, Params.ClientHeight);
+  Fitted.ClientWidth = Size.cx;
+  Fitted.ClientHeight = Size.cy;
+  CurrentBackend()->CreateWindow(Window, Fitted);
   Record->Native = true;
 }
 

@@ -24,6 +24,9 @@ struct FontResource {
   ~FontResource();
 };
 
+// The largest em or cell height a font is made at, in pixels; a TFont may hold any Height.
+inline constexpr int32_t kMaxFontPixels = 4096;
+
 // The cached resource for the attributes; main thread only.
 std::shared_ptr<FontResource> AcquireFont(const String& Name, int32_t Height, TFontStyles Style);
 

@@ -19,8 +19,16 @@ class WindowSurface {
   WindowSurface(const WindowSurface&) = delete;
   WindowSurface& operator=(const WindowSurface&) = delete;
 
-  // Gives the back buffer the client size (at most 32,767 pixels a side) and marks it all
-  // invalid. Out of memory the window goes without a back buffer, which painting allows for.
+  // The size a window of the given client size gets, on screen and in its back buffer: at
+  // least 1 and at most 32,767 pixels a side (Cairo's limit), and at most kMaxPixels, reached
+  // by keeping the rows at the top. The form keeps the size it was given.
+  static TSize FittingSize(int32_t Width, int32_t Height);
+  // 8,192 x 8,192, a 256 MiB back buffer: more than the largest screens show, where a form of
+  // 32,767 x 32,767 would ask for 4 GiB the moment it shows.
+  static constexpr int64_t kMaxPixels = int64_t{1} << 26;
+
+  // Gives the back buffer the fitting size for the client size and marks it all invalid. Out
+  // of memory the window goes without a back buffer, which painting allows for.
   void Resize(int32_t Width, int32_t Height);
   bool HasPixels() const { return FBackBuffer != nullptr; }
 

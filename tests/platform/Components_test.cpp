@@ -105,4 +105,84 @@ TEST(Ownership, FreeNotificationTellsThePartnerThatStaysOnly) {
   EXPECT_EQ(Log, (Journal{"delete B", "A forgets a partner", "delete C", "delete A"}));
 }
 
+// The lists are searched from the back, where deletion mostly happens: a component deleted
+// from anywhere leaves exactly its own place, in its owner's list and its parent's.
+TEST(Ownership, AComponentDeletedFromAnyPlaceLeavesTheOthersInOrder) {
+  ShownForm Form;
+  std::vector<TLabel*> Labels;
+  for (int I = 0; I < 5; ++I) {
+    Labels.push_back(new TLabel(Form.get()));
+    Labels.back()->SetParent(Form);
+  }
+  for (int Gone : {2, 4, 0}) {
+    delete Labels[static_cast<size_t>(Gone)];
+    Labels[static_cast<size_t>(Gone)] = nullptr;
+  }
+  ASSERT_EQ(Form->ComponentCount(), 2);
+  ASSERT_EQ(Form->ControlCount(), 2);
+  EXPECT_EQ(Form->Components(0), Labels[1]);
+  EXPECT_EQ(Form->Components(1), Labels[3]);
+  EXPECT_EQ(Form->Controls(0), Labels[1]);
+  EXPECT_EQ(Form->Controls(1), Labels[3]);
+}
+
+// A colour set on a window reaches every child that follows its parent's, through windowed
+// children too, and only those; a child that sets its own stops following.
+TEST(Colour, AWindowsColourReachesTheChildrenThatFollowIt) {
+  ShownForm Form;
+  auto* Following = new TLabel(Form.get());
+  Following->SetParent(Form);
+  auto* Own = new TLabel(Form.get());
+  Own->SetParent(Form);
+  Own->SetColor(clYellow);
+  auto* Panel = new TWinControl(Form.get());
+  Panel->SetParent(Form);
+  Panel->SetParentColor(true);
+  auto* Inner = new TLabel(Form.get());
+  Inner->SetParent(Panel);
+  ASSERT_EQ(Following->Color(), clBtnFace);
+
+  Form->SetColor(clLime);
+  EXPECT_EQ(Following->Color(), clLime);
+  EXPECT_TRUE(Following->ParentColor());
+  EXPECT_EQ(Own->Color(), clYellow);
+  EXPECT_FALSE(Own->ParentColor());
+  EXPECT_EQ(Panel->Color(), clLime);
+  EXPECT_EQ(Inner->Color(), clLime);
+
+  Following->SetColor(clRed);
+  Form->SetColor(clBlue);
+  EXPECT_EQ(Following->Color(), clRed);
+  EXPECT_FALSE(Following->ParentColor());
+  EXPECT_EQ(Inner->Color(), clBlue);
+}
+
+// A child's handler of the change may delete another child, or the window itself.
+TEST(Colour, AChildsHandlerMayDeleteASiblingOrTheWindowMidway) {
+  for (bool DeleteWindow : {false, true}) {
+    SCOPED_TRACE(DeleteWindow ? "the window" : "a sibling");
+    auto* Form = new TForm(nullptr);
+    auto* First = new TLabel(Form);
+    First->SetParent(Form);
+    auto* Second = new TLabel(Form);
+    Second->SetParent(Form);
+    const TComponentRef<TForm> Alive(Form);
+    First->WindowProc = [&](TMessage& Message) {
+      if (Message.Msg == CM_PARENTCOLORCHANGED) {
+        if (DeleteWindow)
+          delete Form;
+        else
+          delete Second;
+      }
+    };
+    Form->SetColor(clAqua);
+    if (DeleteWindow) {
+      EXPECT_FALSE(Alive.Alive());
+    } else {
+      EXPECT_EQ(Form->ControlCount(), 1);
+      delete Form;
+    }
+  }
+}
+
 }  // namespace

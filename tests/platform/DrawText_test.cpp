@@ -305,4 +305,46 @@ TEST(DrawText, AMissingFamilyWarnsOnceAndStillDraws) {
   EXPECT_TRUE(Inked);
 }
 
+// A line is shaped up to its first 65,536 units, more than any surface shows: a longer one
+// measures as that much of it (a 50 MB caption once asked HarfBuzz for 1.24 GB), and draws the
+// same pixels as any text that starts the same.
+TEST(DrawText, ALineIsShapedUpToItsFirst65536Units) {
+  const String Shaped(65536, u'i');
+  const String Longer = Shaped + String(100000, u'W');
+  EXPECT_EQ(Measure(Longer), Measure(Shaped));
+  // "&&" is one unit of the line.
+  EXPECT_EQ(Measure(String(u"&&").append(Longer)), Measure(String(u"&&").append(Shaped, 1)));
+  // Not half a surrogate pair: the pair that straddles the limit is left out whole.
+  const String Straddling = Shaped.substr(1).append(u"\U0001F600W");
+  EXPECT_EQ(Measure(Straddling), Measure(Shaped.substr(1)));
+
+  const String Caption = u"Hello, world";
+  for (UINT Format : {UINT{DT_SINGLELINE}, UINT{0}, UINT{DT_END_ELLIPSIS}}) {
+    SCOPED_TRACE(Format);
+    EXPECT_EQ(Draw(Caption + String(3'000'000, u'x'), kWhole, Format),
+              Draw(Caption + String(300, u'x'), kWhole, Format));
+  }
+}
+
+// Only the lines that may show are laid out; those above and below the clip change nothing.
+TEST(DrawText, ManyLinesDrawTheSamePixelsAsTheFewThatShow) {
+  String Many;
+  for (int I = 0; I < 200'000; ++I) {
+    Many.append(u"line ");
+    Many.push_back(static_cast<char16_t>(u'a' + I % 26));
+    Many.push_back(u'\n');
+  }
+  const String Few = Many.substr(0, Many.find(u'\n', 40));
+  EXPECT_EQ(Draw(Many, kWhole, 0), Draw(Few, kWhole, 0));
+  // From above the bitmap, the lines that reach into it.
+  const TSize Line = Measure(u"line a");
+  const TRect Raised{0, -Line.cy * 1000, kWidth, kHeight};
+  String From1000;
+  size_t At = 0;
+  for (int I = 0; I < 1000; ++I)
+    At = Many.find(u'\n', At) + 1;
+  From1000 = Many.substr(At, 40);
+  EXPECT_EQ(Draw(Many, Raised, 0), Draw(From1000, kWhole, 0));
+}
+
 }  // namespace

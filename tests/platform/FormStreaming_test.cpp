@@ -162,6 +162,32 @@ TEST(FormFile, AColourOrFontThatFollowsTheParentIsTheParentsToStore) {
   EXPECT_EQ(WriteComponentFile(Again.Form), Written);
 }
 
+// The reader sets the form's colour after its labels have joined it: they follow it, on the
+// screen too, and the file reads back as it was written.
+TEST(FormFile, LabelsFollowAFormColourTheFileSetsAfterThemAndReadBack) {
+  std::string Text = kDemoLike;
+  Text.replace(Text.find("\"Caption\": \"Tessaly"), 0, "\"Color\": 255, ");
+  FreshForm F;
+  ReadComponentFile(F.Form, Text, "red.json");
+  auto* Label2 = dynamic_cast<TLabel*>(F->Components(1));
+  ASSERT_NE(Label2, nullptr);
+  EXPECT_EQ(F->Color(), clRed);
+  EXPECT_TRUE(Label2->ParentColor());
+  EXPECT_EQ(Label2->Color(), clRed);
+  F->Show();
+  Headless::RunUntilIdle();
+  // The label's corner, below its text's reach: the label's own background.
+  EXPECT_EQ(Headless::Pixel(F.Form, Label2->Left() + Label2->Width() - 1,
+                            Label2->Top() + Label2->Height() - 1),
+            clRed);
+
+  const std::string Written = WriteComponentFile(F.Form);
+  FreshForm Again;
+  ReadComponentFile(Again.Form, Written, "written.json");
+  EXPECT_EQ(dynamic_cast<TLabel*>(Again->Components(1))->Color(), clRed);
+  EXPECT_EQ(WriteComponentFile(Again.Form), Written);
+}
+
 TEST(FormFile, FormAtItsDefaultsHoldsOnlyItsNameAndClass) {
   FreshForm F;
   F->SetName(u"Plain");
@@ -224,6 +250,38 @@ TEST(FormFile, EachBadFileFailsWholeNamingFileAndPlace) {
       {"unknown field",
        R"({ "name": "Form1", "class": "TStreamForm", "colour": 1 })",
        {"\"colour\""}},
+      {"Left one past the range",
+       WithLabel(R"("Left": 2147483648)"),
+       {"Label1.Left", "out of range"}},
+      {"font height one past the range",
+       WithLabel(R"("Font": { "Height": -2147483649 })"),
+       {"Label1.Font.Height", "out of range"}},
+      {"class name of a megabyte",
+       WithLabel("", std::string(1 << 20, 'C')),
+       {"Label1: unknown class CCCC", "(1048576 bytes)"}},
+      {"property name of a megabyte",
+       WithLabel("\"" + std::string(1 << 20, 'P') + "\": 1"),
+       {"Label1.PPPP", "(1048576 bytes)", "unknown property of TLabel"}},
+      {"component name of a megabyte, in two places",
+       WithLabel(R"("Colour": 5)", "TLabel", std::string(1 << 20, 'N')),
+       {"NNNN", "(1048576 bytes).Colour"}},
+      {"style name of a megabyte",
+       WithLabel("\"Font\": { \"Style\": [\"" + std::string(1 << 20, 'S') + "\"] }"),
+       {"Label1.Font.Style", "(1048578 bytes)"}},
+      {"method name of a megabyte",
+       WithLabel("\"OnClick\": \"" + std::string(1 << 20, 'M') + "\""),
+       {"Label1.OnClick", "no method named MMMM", "(1048576 bytes)"}},
+      {"unknown field of a megabyte",
+       R"({ "name": "Form1", "class": "TStreamForm", ")" + std::string(1 << 20, 'F') + R"(": 1 })",
+       {"\"FFFF", "(1048576 bytes)"}},
+      {"number of a megabyte",
+       R"({ "name": "Form1", "class": "TStreamForm", "properties": { "Left": )" +
+           std::string(1 << 20, '7') + " } }",
+       {"bad.json: ", "number overflow", "(1048"}},
+      {"syntax error in a string of a megabyte",
+       R"({ "name": "Form1", "class": "TStreamForm", "properties": { "Caption": ")" +
+           std::string(1 << 20, 'a') + "\x01\" } }",
+       {"bad.json: line 1", "syntax error", "bytes)"}},
       {"nested 10,000 deep",
        "{ \"name\": \"Form1\", \"class\": \"TStreamForm\",\n \"children\": " + Nested(10000) + "}",
        {"bad.json: line 2", "nested deeper than"}},
@@ -238,6 +296,8 @@ TEST(FormFile, EachBadFileFailsWholeNamingFileAndPlace) {
     } catch (const Exception& E) {
       for (const std::string& Part : Case.Said)
         EXPECT_NE(std::string(E.what()).find(Part), std::string::npos) << E.what();
+      // A name from the file is quoted cut, whatever its length.
+      EXPECT_LT(std::string(E.what()).size(), 600u) << E.what();
     }
     EXPECT_EQ(F->ComponentCount(), 0);
     EXPECT_EQ(F->Created, 0);

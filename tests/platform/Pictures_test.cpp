@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "platform/Gdi.h"
@@ -295,6 +299,71 @@ TEST(Pictures, BitmapsRefuseSizesCairoCannotHold) {
   EXPECT_FALSE(TransparentBlt(Target.Canvas()->Handle(), 0, 0, 8, 8, Bitmap.Canvas()->Handle(), 0,
                               0, 40000, 4, clWhite));
   EXPECT_EQ(Target.Canvas()->Pixel(0, 0), clWhite);
+}
+
+// A 48 x 48 PNG of random opaque pixels (noise does not compress, so its image data is long),
+// cut in the middle of that data.
+std::string PngCutInItsImageData() {
+  cairo_surface_t* S = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 48, 48);
+  std::mt19937 Random(7);
+  auto* Pixels = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(S));
+  for (int I = 0; I < cairo_image_surface_get_stride(S) / 4 * 48; ++I)
+    Pixels[I] = Random() & 0xFFFFFF;
+  cairo_surface_mark_dirty(S);
+  std::string Bytes;
+  cairo_surface_write_to_png_stream(
+      S,
+      [](void* Closure, const unsigned char* Data, unsigned int Length) {
+        static_cast<std::string*>(Closure)->append(reinterpret_cast<const char*>(Data), Length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &Bytes);
+  cairo_surface_destroy(S);
+  const size_t Data = Bytes.find("IDAT");
+  const size_t End = Bytes.find("IEND");
+  return Bytes.substr(0, Data + (End - Data) / 2);
+}
+
+// Leaves freed blocks of about a decoded picture's size filled with Dirt, for the next
+// allocations to find.
+void DirtyTheHeap(unsigned char Dirt) {
+  std::vector<void*> Blocks;
+  for (size_t Size = 4096; Size <= 16384; Size += 64) {
+    void* Block = std::malloc(Size);
+    std::memset(Block, Dirt, Size);
+    Blocks.push_back(Block);
+  }
+  for (void* Block : Blocks)
+    std::free(Block);
+}
+
+std::vector<TColor> PixelsOf(TGraphic* Graphic) {
+  TBitmap Target;
+  Target.SetSize(48, 48);
+  Target.Canvas()->StretchDraw({0, 0, 48, 48}, Graphic);
+  std::vector<TColor> Out;
+  for (int32_t Y = 0; Y < 48; ++Y)
+    for (int32_t X = 0; X < 48; ++X)
+      Out.push_back(Target.Canvas()->Pixel(X, Y));
+  return Out;
+}
+
+// A PNG cut short loads with the rows it has; those it lacks are black, whatever the memory
+// they were decoded into held before.
+TEST(Pictures, APngCutInItsImageDataLoadsItsMissingRowsBlack) {
+  const std::string Cut = PngCutInItsImageData();
+  std::vector<std::vector<TColor>> Loads;
+  for (unsigned char Dirt : {0x5A, 0xC3}) {
+    SCOPED_TRACE(static_cast<int>(Dirt));
+    DirtyTheHeap(Dirt);
+    TPicture Picture;
+    Picture.LoadFromData(Cut, u"cut.png");
+    ASSERT_EQ(Picture.Width(), 48);
+    Loads.push_back(PixelsOf(Picture.Graphic()));
+    for (int32_t X = 0; X < 48; ++X)
+      EXPECT_EQ(Loads.back()[47 * 48 + X], clBlack) << "the last row, at " << X;
+  }
+  EXPECT_EQ(Loads[0], Loads[1]);
 }
 
 }  // namespace
