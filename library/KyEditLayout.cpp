@@ -79,12 +79,10 @@ int32_t TKyCharWidths::Width(Char C, Char Low) {
   }
   const char32_t Key =
       Low != 0 ? 0x10000 + ((char32_t(C) - 0xD800) << 10) + (char32_t(Low) - 0xDC00) : C;
-  auto It = std::lower_bound(FOther.begin(), FOther.end(), Key,
-                             [](const auto& Entry, char32_t K) { return Entry.first < K; });
-  if (It != FOther.end() && It->first == Key) return It->second;
-  const int32_t Measured = Measure(C, Low);
-  FOther.insert(It, {Key, Measured});
-  return Measured;
+  // A hash: a paste of many different characters adds each in constant time.
+  const auto [It, New] = FOther.try_emplace(Key, 0);
+  if (New) It->second = Measure(C, Low);
+  return It->second;
 }
 
 void TKyCharWidths::Clear() {

@@ -1,6 +1,7 @@
 #include "library/KyEditModel.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "library/KySkinCommon.h"
@@ -47,7 +48,10 @@ int32_t KyEditKeptLength(const String& S, int32_t MaxLength) {
 // ---- Text and selection
 
 bool TKyEditModel::StoreText(const String& Value) {
-  if (Value == FText) return false;
+  // Compared a block at a time: an edit stores its whole text at every keystroke.
+  if (Value.size() == FText.size() &&
+      std::memcmp(Value.data(), FText.data(), Value.size() * sizeof(Char)) == 0)
+    return false;
   FText = Value;
   SetSelection(FSelection);
   return true;

@@ -6,6 +6,7 @@
 // PassWordChar is spelled as the library has always spelled it.
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "library/KyEditModel.h"
@@ -61,10 +62,10 @@ class TKyCharWidths {
   void Clear();
 
  private:
-  std::unique_ptr<TCanvas> FCanvas;                  // measures in the font last asked about
-  std::shared_ptr<FontResource> FFont;               // the identity the widths belong to
-  std::vector<int32_t> FBasic;                       // code units below 0x3000, -1 while unmeasured
-  std::vector<std::pair<char32_t, int32_t>> FOther;  // the rest, sorted by code point
+  std::unique_ptr<TCanvas> FCanvas;              // measures in the font last asked about
+  std::shared_ptr<FontResource> FFont;           // the identity the widths belong to
+  std::vector<int32_t> FBasic;                   // code units below 0x3000, -1 while unmeasured
+  std::unordered_map<char32_t, int32_t> FOther;  // the rest, by code point
   int32_t FHeight = -1;
 };
 

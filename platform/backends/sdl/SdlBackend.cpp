@@ -265,7 +265,12 @@ class SdlBackend final : public Backend {
     SDL_free(Text);
     return Result;
   }
+  // SDL stores the text in one property of the root window: a text larger than the server's
+  // largest request would be a protocol error. The primary selection is a convenience, so a
+  // larger one is not offered and the last one stays.
   void SetPrimarySelectionText(const std::string& Utf8) override {
+    constexpr size_t kLargestPrimary = size_t{4} << 20;
+    if (Utf8.size() > kLargestPrimary) return;
     SDL_SetPrimarySelectionText(Utf8.c_str());
   }
 
