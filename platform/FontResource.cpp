@@ -1,6 +1,7 @@
 #include "platform/detail/FontResource.h"
 
 #include <fontconfig/fontconfig.h>
+#include <hb.h>
 
 #include <cmath>
 #include <cstdio>
@@ -66,6 +67,7 @@ int32_t PixelsFromPango(int Units) {
 
 FontResource::~FontResource() {
   if (Description != nullptr) pango_font_description_free(Description);
+  if (Fontset != nullptr) g_object_unref(Fontset);
 }
 
 PangoContext* SharedPangoContext() {
@@ -161,16 +163,99 @@ PangoLayout* CreateTextLayout(const FontResource& Font, std::u16string_view Text
   return Layout;
 }
 
+namespace {
+
+// Characters whose one-character layout is its font's glyph advance, as checked against full
+// layouts for every code point of the first three planes in the fonts the project ships:
+// no control, format or mark, no space but U+0020 (Pango gives the other spaces widths of its
+// own), no noncharacter or special, nothing of the general punctuation block, and not the two
+// vowels that Thai and Lao shaping splits in two (SARA AM).
+bool HasPlainAdvance(char32_t C) {
+  if (C >= 0x30000 || (C >= 0xD800 && C < 0xE000)) return false;
+  if ((C >= 0x2000 && C < 0x2070) || (C >= 0xFFF0 && C < 0x10000) || (C >= 0xFDD0 && C < 0xFDF0) ||
+      (C & 0xFFFE) == 0xFFFE || C == 0x0E33 || C == 0x0EB3)
+    return false;
+  switch (g_unichar_type(C)) {
+    case G_UNICODE_CONTROL:
+    case G_UNICODE_FORMAT:
+    case G_UNICODE_SURROGATE:
+    case G_UNICODE_PRIVATE_USE:
+    case G_UNICODE_NON_SPACING_MARK:
+    case G_UNICODE_SPACING_MARK:
+    case G_UNICODE_ENCLOSING_MARK:
+    case G_UNICODE_LINE_SEPARATOR:
+    case G_UNICODE_PARAGRAPH_SEPARATOR: return false;
+    case G_UNICODE_SPACE_SEPARATOR: return C == u' ';
+    default: return !g_unichar_iszerowidth(C);
+  }
+}
+
+// The width of the one character C from the font that Pango's fallback picks for it: its
+// glyph's advance, or the hex box Pango draws when no font has it, rounded as the layout
+// rounds glyph positions. Skips the layout's itemising, shaping and line breaking, which cost
+// tens of microseconds per character (a paste of many different characters measures each).
+bool QuickCharacterWidth(FontResource& Font, char32_t C, int32_t& Width) {
+  if (!HasPlainAdvance(C)) return false;
+  PangoContext* Context = SharedPangoContext();
+  if (Font.Fontset == nullptr)
+    Font.Fontset =
+        pango_font_map_load_fontset(pango_context_get_font_map(Context), Context, Font.Description,
+                                    pango_context_get_language(Context));
+  if (Font.Fontset == nullptr) return false;
+  PangoFont* Chosen = pango_fontset_get_font(Font.Fontset, C);
+  if (Chosen == nullptr) return false;
+  hb_font_t* Shaper = pango_font_get_hb_font(Chosen);
+  hb_codepoint_t Glyph = 0;
+  int Advance = 0;
+  if (Shaper != nullptr && hb_font_get_nominal_glyph(Shaper, C, &Glyph)) {
+    Advance = hb_font_get_glyph_h_advance(Shaper, Glyph);
+  } else {
+    // A character that no font has whole may be shaped from its canonical parts, which other
+    // fonts may have: the layout knows.
+    gunichar First = 0, Second = 0;
+    if (g_unichar_decompose(C, &First, &Second)) {
+      g_object_unref(Chosen);
+      return false;
+    }
+    PangoRectangle Logical;
+    pango_font_get_glyph_extents(Chosen, PANGO_GET_UNKNOWN_GLYPH(C), nullptr, &Logical);
+    Advance = Logical.width;
+  }
+  g_object_unref(Chosen);
+  Width = PANGO_PIXELS_CEIL(PANGO_UNITS_ROUND(Advance));
+  return true;
+}
+
+// The code point of a text of one character, or 0.
+char32_t OnlyCharacter(std::u16string_view Text) {
+  if (Text.size() == 1) return Text[0];
+  if (Text.size() == 2 && Text[0] >= 0xD800 && Text[0] <= 0xDBFF && Text[1] >= 0xDC00 &&
+      Text[1] <= 0xDFFF)
+    return 0x10000 + ((char32_t(Text[0]) - 0xD800) << 10) + (char32_t(Text[1]) - 0xDC00);
+  return 0;
+}
+
+}  // namespace
+
+int32_t MeasureTextWidthByLayout(FontResource& Font, std::u16string_view Text) {
+  if (Text.empty()) return 0;
+  PangoLayout* Layout = CreateTextLayout(Font, Text);
+  int Width = 0, Height = 0;
+  pango_layout_get_pixel_size(Layout, &Width, &Height);
+  g_object_unref(Layout);
+  return Width;
+}
+
 int32_t MeasureTextWidth(FontResource& Font, std::u16string_view Text) {
   if (Text.empty()) return 0;
   if (Text.size() == 1) {
     auto Cached = Font.CharWidths.find(Text[0]);
     if (Cached != Font.CharWidths.end()) return Cached->second;
   }
-  PangoLayout* Layout = CreateTextLayout(Font, Text);
-  int Width = 0, Height = 0;
-  pango_layout_get_pixel_size(Layout, &Width, &Height);
-  g_object_unref(Layout);
+  int32_t Width = 0;
+  const char32_t Only = OnlyCharacter(Text);
+  if (Only == 0 || !QuickCharacterWidth(Font, Only, Width))
+    Width = MeasureTextWidthByLayout(Font, Text);
   if (Text.size() == 1) Font.CharWidths.emplace(Text[0], Width);
   return Width;
 }

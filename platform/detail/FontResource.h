@@ -20,6 +20,7 @@ struct FontResource {
   bool Underline = false;
   bool StrikeOut = false;
   std::unordered_map<char16_t, int32_t> CharWidths;
+  PangoFontset* Fontset = nullptr;  // the fonts that the description resolves to, once asked
   TextLayoutCache Layouts;
   ~FontResource();
 };
@@ -39,3 +40,6 @@ PangoLayout* CreateTextLayout(const FontResource& Font, std::u16string_view Text
                               int32_t UnderlineIndex = -1);
 // The advance width of Text in whole pixels.
 int32_t MeasureTextWidth(FontResource& Font, std::u16string_view Text);
+// The same for Text laid out in full, never from a glyph's advance: the reference that the
+// quick measure of one character is checked against.
+int32_t MeasureTextWidthByLayout(FontResource& Font, std::u16string_view Text);
