@@ -151,7 +151,7 @@ void TKyEdit::KeyDown(Word& Key, TShiftState Shift) {
   }
   if (!Alive || !Self.Alive()) return;  // a change handler deleted the edit
   if (!(Selection() == Before)) OfferPrimary();
-  TKySkinControl::KeyDown(Key, Shift);
+  FireKeyDownEvent(Key, Shift);
 }
 
 // ---- Mouse
@@ -185,7 +185,7 @@ void TKyEdit::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32
 // does not shrink them to the characters dragged over.
 void TKyEdit::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   if (FSelectingWords) {
-    TKySkinControl::MouseMove(Shift, X, Y);
+    FireMouseMoveEvent(Shift, X, Y);
     return;
   }
   TKyCustomEdit::MouseMove(Shift, X, Y);

@@ -167,6 +167,12 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
   int32_t PositionAt(int32_t X);
   virtual TColor BoxColor() const { return clWhite; }
   virtual TColor TextColor() const { return Font()->Color(); }
+  // Only the events of a key-down or a move (OnKeyDown, OnMouseMove), for classes that act on
+  // the key or the move themselves instead of the classic table.
+  void FireKeyDownEvent(Word& Key, TShiftState Shift) { TKySkinControl::KeyDown(Key, Shift); }
+  void FireMouseMoveEvent(TShiftState Shift, int32_t X, int32_t Y) {
+    TKySkinControl::MouseMove(Shift, X, Y);
+  }
   // Places the selection, repainting the control when it moved.
   void Select(TTextSelection Value);
   // The text change handler: the inherited handling, the maximum length, a repaint.
