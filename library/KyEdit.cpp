@@ -112,9 +112,9 @@ bool TKyEdit::ConventionKey(Word Key, TShiftState Shift, bool& Alive) {
   if (Ctrl && !Shifted && Key == 'A') {
     SelectAll();
   } else if (Ctrl && !Shifted && Key == 'Z') {
-    Undo();
+    if (!ReadOnly()) Undo();  // the history may hold edits from before the box became read-only
   } else if (Ctrl && ((Shifted && Key == 'Z') || (!Shifted && Key == 'Y'))) {
-    Redo();
+    if (!ReadOnly()) Redo();
   } else if (Ctrl && (Key == VK_LEFT || Key == VK_RIGHT)) {
     FHistory.Close();
     const int32_t To = Key == VK_LEFT ? TextPrevWordStart(T, Caret) : TextNextWordEnd(T, Caret);

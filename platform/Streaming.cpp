@@ -545,6 +545,13 @@ const TStreamedClass* FindStreamedClass(std::string_view Name) {
   return It == R.ByName.end() ? nullptr : &It->second;
 }
 
+std::vector<std::string> StreamedClassNames() {
+  std::vector<std::string> Names;
+  for (const auto& Entry : Classes().ByName)
+    Names.push_back(Entry.first);
+  return Names;
+}
+
 const TStreamedClass* StreamedClassOf(const TComponent* Component) {
   auto& R = Classes();
   auto It = R.ByType.find(typeid(*Component));

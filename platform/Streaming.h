@@ -121,6 +121,9 @@ struct TStreamedClass {
 bool RegisterStreamedClass(std::type_index Type, TStreamedClass Class);
 // The class registered under Name, or null.
 const TStreamedClass* FindStreamedClass(std::string_view Name);
+// The names of every registered class, in alphabetical order: what a program may look up with
+// FindStreamedClass (docs/properties.md is printed from them).
+std::vector<std::string> StreamedClassNames();
 // The registered class of Component's dynamic type; null when that type is not registered.
 const TStreamedClass* StreamedClassOf(const TComponent* Component);
 // Every published property of Class, those of its bases first.

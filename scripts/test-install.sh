@@ -26,7 +26,7 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" ||
 
 # The public headers are there; nothing private is.
 for header in platform/Forms.h platform/backends/headless/Headless.h library/KySkinEngine.h \
-  library/KySkinButtons.h library/KySkinEdit.h library/KyTimer.h \
+  library/KySkinButtons.h library/KySkinEdit.h library/KyEdit.h library/KyTimer.h \
   platform/testing/FormInspection.h platform/testing/MultimediaTimerFake.h; do
   [ -f "$prefix/include/tessaly/$header" ] || fail "$header is not installed"
 done

@@ -452,6 +452,25 @@ TEST_F(KyEditTest, UndoCallsChangeAndAProgramsWriteForgetsTheHistory) {
   EXPECT_EQ(Edit->Text(), u"other");
 }
 
+// Edits made before the box became read-only stay in the history, for a program's Undo and for
+// the keys once the box is writable again; the keys leave a read-only text alone.
+TEST_F(KyEditTest, ReadOnlyIgnoresUndoAndRedoKeysButKeepsTheHistory) {
+  Activate();
+  Headless::Type(u"ab cd");
+  Press({Ctrl('Z')});
+  ASSERT_EQ(Edit->Text(), u"ab ");
+  Edit->SetReadOnly(true);
+  Changes.clear();
+  Press({Ctrl('Z'), Ctrl('Y'), CtrlShift('Z')});
+  EXPECT_EQ(Edit->Text(), u"ab ");
+  EXPECT_TRUE(Changes.empty());
+  EXPECT_EQ(Ky()->UndoDepth(), 1u);
+  EXPECT_EQ(Ky()->RedoDepth(), 1u);
+  Edit->SetReadOnly(false);
+  Press({Ctrl('Y')});
+  EXPECT_EQ(Edit->Text(), u"ab cd");
+}
+
 TEST_F(KyEditTest, UndoOfACutByTheMaximumLengthGivesTheTextBack) {
   Activate();
   Prepare(u"abcde", 0, 0);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "platform/Forms.h"
@@ -195,6 +196,22 @@ TEST(FormFile, FormAtItsDefaultsHoldsOnlyItsNameAndClass) {
   F->SetCaption(u"");
   EXPECT_EQ(WriteComponentFile(F.Form),
             "{\n  \"name\": \"Plain\",\n  \"class\": \"TStreamForm\"\n}\n");
+}
+
+// The registry lists every class it holds once, by name, in order; the program that prints
+// docs/properties.md walks this list.
+TEST(FormFile, RegistryNamesEveryRegisteredClassOnceInOrder) {
+  ASSERT_TRUE(StreamFormRegistered);
+  const std::vector<std::string> Names = StreamedClassNames();
+  EXPECT_TRUE(std::is_sorted(Names.begin(), Names.end()));
+  EXPECT_EQ(std::adjacent_find(Names.begin(), Names.end()), Names.end());
+  for (const std::string& Name : Names) {
+    const TStreamedClass* Class = FindStreamedClass(Name);
+    ASSERT_NE(Class, nullptr) << Name;
+    EXPECT_EQ(Class->Name, Name);
+  }
+  for (const char* Expected : {"TControl", "TFont", "TForm", "TLabel", "TStreamForm"})
+    EXPECT_NE(std::find(Names.begin(), Names.end(), Expected), Names.end()) << Expected;
 }
 
 struct BadFile {
