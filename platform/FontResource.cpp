@@ -1,6 +1,7 @@
 #include "platform/detail/FontResource.h"
 
 #include <fontconfig/fontconfig.h>
+#include <hb-ot.h>
 #include <hb.h>
 
 #include <cmath>
@@ -166,12 +167,13 @@ PangoLayout* CreateTextLayout(const FontResource& Font, std::u16string_view Text
 namespace {
 
 // Characters whose one-character layout is its font's glyph advance, as checked against full
-// layouts for every code point of the first three planes in the fonts the project ships:
-// no control, format or mark, no space but U+0020 (Pango gives the other spaces widths of its
-// own), no noncharacter or special, nothing of the general punctuation block, and not the two
-// vowels that Thai and Lao shaping splits in two (SARA AM).
+// layouts for every code point of the first four planes in the fonts the project ships:
+// no control, format or mark (nor a glyph its font classes as a mark), no space but U+0020
+// (Pango gives the other spaces widths of its own), no noncharacter or special, nothing of the
+// general punctuation block, and not the two vowels that Thai and Lao shaping splits in two
+// (SARA AM).
 bool HasPlainAdvance(char32_t C) {
-  if (C >= 0x30000 || (C >= 0xD800 && C < 0xE000)) return false;
+  if (C >= 0x40000 || (C >= 0xD800 && C < 0xE000)) return false;
   if ((C >= 0x2000 && C < 0x2070) || (C >= 0xFFF0 && C < 0x10000) || (C >= 0xFDD0 && C < 0xFDF0) ||
       (C & 0xFFFE) == 0xFFFE || C == 0x0E33 || C == 0x0EB3)
     return false;
@@ -179,7 +181,6 @@ bool HasPlainAdvance(char32_t C) {
     case G_UNICODE_CONTROL:
     case G_UNICODE_FORMAT:
     case G_UNICODE_SURROGATE:
-    case G_UNICODE_PRIVATE_USE:
     case G_UNICODE_NON_SPACING_MARK:
     case G_UNICODE_SPACING_MARK:
     case G_UNICODE_ENCLOSING_MARK:
@@ -208,6 +209,12 @@ bool QuickCharacterWidth(FontResource& Font, char32_t C, int32_t& Width) {
   hb_codepoint_t Glyph = 0;
   int Advance = 0;
   if (Shaper != nullptr && hb_font_get_nominal_glyph(Shaper, C, &Glyph)) {
+    // The shaper gives a glyph that its font classes as a mark no advance of its own.
+    if (hb_ot_layout_get_glyph_class(hb_font_get_face(Shaper), Glyph) ==
+        HB_OT_LAYOUT_GLYPH_CLASS_MARK) {
+      g_object_unref(Chosen);
+      return false;
+    }
     Advance = hb_font_get_glyph_h_advance(Shaper, Glyph);
   } else {
     // A character that no font has whole may be shaped from its canonical parts, which other

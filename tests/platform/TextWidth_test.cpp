@@ -24,16 +24,16 @@ TEST(TextWidth, OneCharacterMeasuresAsItsLayoutAcrossThePlanes) {
     int32_t Height;
     bool Bold;
   };
-  // Every eleventh code point of the first three planes: Latin, Greek, Cyrillic, the scripts
+  // Every eleventh code point of the first four planes: Latin, Greek, Cyrillic, the scripts
   // shaped by context, marks, spaces, symbols, CJK, Hangul, supplementary ideographs, and the
-  // code points no font has (drawn as hex boxes).
+  // code points no font has (drawn as hex boxes), private use.
   for (const Face F : {Face{u"Tahoma", -11, false}, Face{u"WenQuanYi Micro Hei", -12, true}}) {
     SCOPED_TRACE(StringToUtf8(F.Name));
     TFontStyles Style;
     if (F.Bold) Style.Include(fsBold);
     auto Font = AcquireFont(F.Name, F.Height, Style);
     int Differ = 0;
-    for (char32_t C = 0x20; C < 0x30000; C += 11) {
+    for (char32_t C = 0x20; C < 0x40000; C += 11) {
       if (C >= 0xD800 && C < 0xE000) continue;
       const std::u16string S = OneCharacter(C);
       const int32_t Quick = MeasureTextWidth(*Font, S), Laid = MeasureTextWidthByLayout(*Font, S);
