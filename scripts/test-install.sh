@@ -26,19 +26,19 @@ fail() {
 }
 
 # Prints the ```sh blocks of the Markdown file $1 in the section whose heading line is $2, up
-# to the next heading of the same or a higher level.
+# to the next heading of the same or a higher level; only the first block with a third argument.
 sh_blocks() {
-  awk -v heading="$2" '
+  awk -v heading="$2" -v first="${3:-}" '
     $0 == heading { inside = 1; level = index($0, " "); next }
     inside && /^#+ / && index($0, " ") <= level { inside = 0 }
     inside && /^```sh$/ { block = 1; next }
-    inside && block && /^```$/ { block = 0; next }
+    inside && block && /^```$/ { block = 0; if (first) inside = 0; next }
     inside && block { print }
   ' "$1"
 }
 
 readme_install=$(sh_blocks README.md "## Use it in your program")
-guide_install=$(sh_blocks docs/guide.md "## Installing the library")
+guide_install=$(sh_blocks docs/guide.md "## Installing the library" first)
 testing_install=$(sh_blocks docs/guide.md "### The test-support library: a clock the test moves")
 [ -n "$readme_install" ] || fail "README.md has no install commands under \"Use it in your program\""
 [ -n "$testing_install" ] || fail "docs/guide.md has no install commands for the testing component"
