@@ -61,9 +61,10 @@ run_documented() {
 start=$SECONDS
 run_documented readme-install "$readme_install"
 echo "test-install: the README's install took $((SECONDS - start)) s"
-[ -f "$prefix/lib/libtessaly.a" ] && [ -f "$prefix/lib/libtessaly-platform.a" ] &&
-  [ -f "$prefix/lib/cmake/Tessaly/TessalyConfig.cmake" ] && [ -f "$prefix/lib/pkgconfig/tessaly.pc" ] ||
-  fail "the README's install left no libraries, CMake package or pkg-config file in $prefix"
+for file in lib/libtessaly.a lib/libtessaly-platform.a lib/cmake/Tessaly/TessalyConfig.cmake \
+  lib/pkgconfig/tessaly.pc; do
+  [ -f "$prefix/$file" ] || fail "the README's install left no $file in $prefix"
+done
 [ -z "$(find "$prefix" -name '*testing*')" ] || fail "the plain install installed the testing component"
 run_documented testing-install "$testing_install"
 
