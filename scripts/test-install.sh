@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs Tessaly as the README says, in a copy of this tree built afresh, and builds on the
 # install as a program outside this tree would: the README's install commands run as written
-# (so only the documented targets are built), then the guide's commands for the test-support
-# component; the stopwatch of examples/ with find_package and again with pkg-config, each run
+# (so only the documented targets are built), then its commands for the test-support
+# component (the guide's must be the same); the stopwatch of examples/ with find_package and again with pkg-config, each run
 # without a display (it saves a picture of its window and exits 0); the examples of
 # docs/guide.md, compiled and the whole programs among them run (the login program with its form
 # class in a static library); a test program linked through pkg-config's tessaly-testing; a
@@ -26,24 +26,27 @@ fail() {
 }
 
 # Prints the ```sh blocks of the Markdown file $1 in the section whose heading line is $2, up
-# to the next heading of the same or a higher level; only the first block with a third argument.
+# to the next heading of the same or a higher level; with a third argument "first" only the
+# first block, with "rest" the others.
 sh_blocks() {
-  awk -v heading="$2" -v first="${3:-}" '
+  awk -v heading="$2" -v which="${3:-all}" '
     $0 == heading { inside = 1; level = index($0, " "); next }
     inside && /^#+ / && index($0, " ") <= level { inside = 0 }
-    inside && /^```sh$/ { block = 1; next }
-    inside && block && /^```$/ { block = 0; if (first) inside = 0; next }
-    inside && block { print }
+    inside && /^```sh$/ { block = 1; count++; next }
+    inside && block && /^```$/ { block = 0; next }
+    inside && block && (which == "all" || (which == "first") == (count == 1)) { print }
   ' "$1"
 }
 
-readme_install=$(sh_blocks README.md "## Use it in your program")
-guide_install=$(sh_blocks docs/guide.md "## Installing the library" first)
-testing_install=$(sh_blocks docs/guide.md "### The test-support library: a clock the test moves")
+# The README's install, and its install of the testing component; the guide says the same.
+readme_install=$(sh_blocks README.md "## Use it in your program" first)
+testing_install=$(sh_blocks README.md "## Use it in your program" rest)
 [ -n "$readme_install" ] || fail "README.md has no install commands under \"Use it in your program\""
-[ -n "$testing_install" ] || fail "docs/guide.md has no install commands for the testing component"
-[ "$readme_install" = "$guide_install" ] ||
+[ -n "$testing_install" ] || fail "README.md has no install commands for the testing component"
+[ "$readme_install" = "$(sh_blocks docs/guide.md "## Installing the library" first)" ] ||
   fail "the install commands of README.md and docs/guide.md differ"
+[ "$testing_install" = "$(sh_blocks docs/guide.md "### The test-support library: a clock the test moves")" ] ||
+  fail "the testing component's install commands of README.md and docs/guide.md differ"
 
 # A copy of the tree without its builds, so that the commands start from nothing.
 src=$work/src
