@@ -19,7 +19,7 @@ function(tessaly_add_form_file Target File Symbol)
     message(FATAL_ERROR "tessaly_add_form_file: the form file ${Input} of ${Target} does not exist")
   endif()
   set(Output ${CMAKE_CURRENT_BINARY_DIR}/FormFiles/${Symbol}.cpp)
-  file(RELATIVE_PATH Shown ${CMAKE_SOURCE_DIR} ${Input})
+  file(RELATIVE_PATH Shown ${PROJECT_SOURCE_DIR} ${Input})
   add_custom_command(
     OUTPUT ${Output}
     COMMAND ${CMAKE_COMMAND} -DINPUT=${Input} -DOUTPUT=${Output} -DSYMBOL=${Symbol}

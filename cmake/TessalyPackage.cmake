@@ -1,17 +1,27 @@
 # What `cmake --install` adds besides the libraries and their headers (installed by
 # platform/CMakeLists.txt and library/CMakeLists.txt): the CMake package, for
-# find_package(Tessaly CONFIG) and the targets Tessaly::platform, Tessaly::library and
-# Tessaly::testing (for test programs), and the pkg-config file tessaly.pc. Both find the libraries' dependencies through pkg-config, as this
+# find_package(Tessaly CONFIG) and the targets Tessaly::platform and Tessaly::library, and the
+# pkg-config file tessaly.pc. Both find the libraries' dependencies through pkg-config, as this
 # build does.
+#
+# The test-support library is the install component "testing", left out of a plain install so
+# that installing the two libraries needs only them built:
+#   cmake --install <build> --component testing
+# adds libtessaly-testing.a, its headers, Tessaly::testing (find_package(Tessaly COMPONENTS
+# testing)) and tessaly-testing.pc.
 include(CMakePackageConfigHelpers)
 
 set_target_properties(platform PROPERTIES EXPORT_NAME platform)
 set_target_properties(library PROPERTIES EXPORT_NAME library)
-set_target_properties(platform_testing PROPERTIES EXPORT_NAME testing)
+set_target_properties(testing PROPERTIES EXPORT_NAME testing)
 # The installed names work inside this tree too, for projects that add it as a subdirectory.
 add_library(Tessaly::platform ALIAS platform)
 add_library(Tessaly::library ALIAS library)
-add_library(Tessaly::testing ALIAS platform_testing)
+add_library(Tessaly::testing ALIAS testing)
+
+install(TARGETS testing EXPORT TessalyTestingTargets
+  ARCHIVE COMPONENT testing EXCLUDE_FROM_ALL
+  FILE_SET HEADERS DESTINATION ${TESSALY_INSTALL_INCLUDEDIR} COMPONENT testing EXCLUDE_FROM_ALL)
 
 # Programs compile against Cairo and Pango through the platform's headers; SDL2 and gdk-pixbuf
 # are the platform's own business, but a program linking the static libraries links them too.
@@ -29,6 +39,8 @@ endif()
 # ---- The CMake package
 set(TESSALY_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tessaly)
 install(EXPORT TessalyTargets NAMESPACE Tessaly:: DESTINATION ${TESSALY_INSTALL_CMAKEDIR})
+install(EXPORT TessalyTestingTargets NAMESPACE Tessaly:: DESTINATION ${TESSALY_INSTALL_CMAKEDIR}
+  COMPONENT testing EXCLUDE_FROM_ALL)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/TessalyConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/TessalyConfig.cmake
   INSTALL_DESTINATION ${TESSALY_INSTALL_CMAKEDIR})
@@ -62,3 +74,7 @@ file(RELATIVE_PATH TESSALY_PC_PREFIX_FROM_PCFILEDIR
 string(REGEX REPLACE "/$" "" TESSALY_PC_PREFIX_FROM_PCFILEDIR ${TESSALY_PC_PREFIX_FROM_PCFILEDIR})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tessaly.pc.in ${CMAKE_CURRENT_BINARY_DIR}/tessaly.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tessaly.pc DESTINATION ${TESSALY_INSTALL_PKGCONFIGDIR})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tessaly-testing.pc.in
+  ${CMAKE_CURRENT_BINARY_DIR}/tessaly-testing.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tessaly-testing.pc
+  DESTINATION ${TESSALY_INSTALL_PKGCONFIGDIR} COMPONENT testing EXCLUDE_FROM_ALL)

@@ -1,5 +1,7 @@
 #include "demo/Unit1.h"
 
+#include <string>
+
 #include "library/KySkinButtons.h"
 #include "library/KySkinEdit.h"
 #include "platform/Dialogs.h"
@@ -10,29 +12,26 @@ TForm1* Form1 = nullptr;
 // Unit1.form.json, built into the program (see demo/CMakeLists.txt).
 extern const std::string_view Unit1FormFile;
 
-namespace {
-
 // The form's settings and its two labels come from its form file, which names these methods
 // for its events and fills these fields; FormCreate then makes the engine and the controls.
-const bool Form1Streamed =
-    RegisterStreamedClass(
-        typeid(TForm1),
-        {"TForm1",
-         "TForm",
-         Published::Constructor<TForm1>(),
-         {},
-         {
-             Published::Method<TForm1, TNotifyEvent>("FormCreate", &TForm1::FormCreate),
-             Published::Method<TForm1, TNotifyEvent>("ControlClick", &TForm1::ControlClick),
-             Published::Method<TForm1, TMouseEvent>("FormMouseDown", &TForm1::FormMouseDown),
-         },
-         {
-             Published::Field<TForm1, TLabel>("Label1", &TForm1::Label1),
-             Published::Field<TForm1, TLabel>("Label2", &TForm1::Label2),
-         }}) &&
-    RegisterFormFile(typeid(TForm1), Unit1FormFile, "demo/Unit1.form.json");
-
-}  // namespace
+bool RegisterForm1() {
+  return RegisterStreamedClass(
+             typeid(TForm1),
+             {"TForm1",
+              "TForm",
+              Published::Constructor<TForm1>(),
+              {},
+              {
+                  Published::Method<TForm1, TNotifyEvent>("FormCreate", &TForm1::FormCreate),
+                  Published::Method<TForm1, TNotifyEvent>("ControlClick", &TForm1::ControlClick),
+                  Published::Method<TForm1, TMouseEvent>("FormMouseDown", &TForm1::FormMouseDown),
+              },
+              {
+                  Published::Field<TForm1, TLabel>("Label1", &TForm1::Label1),
+                  Published::Field<TForm1, TLabel>("Label2", &TForm1::Label2),
+              }}) &&
+         RegisterFormFile(typeid(TForm1), Unit1FormFile, std::string(TForm1::FormFile));
+}
 
 TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {}
 

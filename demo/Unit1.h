@@ -2,6 +2,8 @@
 // The demonstration's login form. Its settings and labels are in its form file,
 // demo/Unit1.form.json: Application->CreateForm builds it from there, then runs FormCreate.
 
+#include <string_view>
+
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 
@@ -11,6 +13,9 @@ class TKyCustomEdit;
 
 class TForm1 : public TForm {
  public:
+  // CreateForm builds the form from this file, and throws if no unit registered it.
+  static constexpr std::string_view FormFile = "demo/Unit1.form.json";
+
   explicit TForm1(TComponent* AOwner);
 
   TKyControlEngine* ControlEngine = nullptr;
@@ -39,3 +44,8 @@ class TForm1 : public TForm {
 };
 
 extern TForm1* Form1;
+
+// Registers TForm1 and its form file with the streaming (Unit1.cpp). Run from this header, so
+// that every program that includes it links Unit1.cpp out of the demo's static library.
+bool RegisterForm1();
+inline const bool Form1Registered = RegisterForm1();

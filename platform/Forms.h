@@ -4,6 +4,8 @@
 
 #include <exception>
 #include <functional>
+#include <string_view>
+#include <typeinfo>
 
 #include "platform/Controls.h"
 #include "platform/Streaming.h"
@@ -139,9 +141,12 @@ class TApplication : public TComponent {
   // Creates a form owned by the application, builds it from its class's form file when the
   // class registered one (see Streaming.h), stores it in Reference, then fires its OnCreate.
   // The first form created becomes the main form. A form file that fails to load throws, and
-  // leaves no form and Reference unchanged.
+  // leaves no form and Reference unchanged; so does a class that names its form file
+  // (`static constexpr std::string_view FormFile = "MyForm.json";`) when none was registered.
   template <typename T>
   void CreateForm(T*& Reference) {
+    if constexpr (requires { std::string_view(T::FormFile); })
+      RequireFormFile(typeid(T), T::FormFile);
     T* const Form = new T(this);
     try {
       ReadFormFileOf(Form);

@@ -7,6 +7,9 @@
 
 #include "platform/Streaming.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -646,6 +649,20 @@ std::string_view FormFileTextOf(std::type_index Type) {
   const auto& Files = Classes().FormFiles;
   auto It = Files.find(Type);
   return It == Files.end() ? std::string_view() : It->second.first;
+}
+
+void RequireFormFile(std::type_index Type, std::string_view FileName) {
+  if (Classes().FormFiles.contains(Type)) return;
+  int Status = 0;
+  const std::unique_ptr<char, decltype(&std::free)> Demangled(
+      abi::__cxa_demangle(Type.name(), nullptr, nullptr, &Status), &std::free);
+  const std::string Class = Status == 0 ? Demangled.get() : Type.name();
+  // The usual cause: the registering unit sits in a static library and nothing the program
+  // uses refers to it, so the linker left it, and its registration, out.
+  throw Exception(Utf8ToString(Class + " names the form file " + std::string(FileName) +
+                               " but none is registered for it (RegisterFormFile): a unit in a "
+                               "static library registers only if the program links it, which "
+                               "calling its registration from the class's header ensures"));
 }
 
 bool ReadFormFileOf(TComponent* Root) {

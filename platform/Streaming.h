@@ -151,6 +151,11 @@ void ReadComponentFile(TComponent* Root, std::string_view Text, std::string_view
 bool RegisterFormFile(std::type_index Type, std::string_view Text, std::string FileName);
 // The text of the form file registered for the form class Type; empty when it has none.
 std::string_view FormFileTextOf(std::type_index Type);
+// Throws Exception, naming the class and FileName, unless a form file is registered for the
+// form class Type. CreateForm calls it for a class that names its form file (a static member
+// FormFile), so that a registration the linker left out of the program stops the program
+// instead of showing a bare form with null fields.
+void RequireFormFile(std::type_index Type, std::string_view FileName);
 // Reads the form file registered with Root's class into Root, as ReadComponentFile does but
 // without running OnCreate (CreateForm does that next); false when the class has none.
 bool ReadFormFileOf(TComponent* Root);

@@ -14,7 +14,7 @@ if [ ! -f "$build/compile_commands.json" ]; then
 fi
 for tool in clang-format clang-tidy; do
   if ! command -v "$tool" >/dev/null; then
-    echo "lint: $tool is not installed (scripts/install-deps.sh installs it)" >&2
+    echo "lint: $tool is not installed (scripts/install-test-deps.sh installs it)" >&2
     exit 2
   fi
 done

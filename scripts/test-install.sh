@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
-# Installs a build into a temporary prefix and builds on the install as a program outside this
-# tree would: the stopwatch of examples/ with find_package and again with pkg-config, each run
+# Installs Tessaly as the README says, in a copy of this tree built afresh, and builds on the
+# install as a program outside this tree would: the README's install commands run as written
+# (so only the documented targets are built), then its commands for the test-support
+# component (the guide's must be the same); the stopwatch of examples/ with find_package and again with pkg-config, each run
 # without a display (it saves a picture of its window and exits 0); the examples of
-# docs/guide.md, compiled and the whole programs among them run (one with its form file built in);
-# a project whose form file is missing, which must fail to configure; and a machine that lacks a
+# docs/guide.md, compiled and the whole programs among them run (the login program with its form
+# class in a static library); a test program linked through pkg-config's tessaly-testing; a
+# project whose form file is missing, which must fail to configure; and a machine that lacks a
 # dependency, where find_package and pkg-config must fail at configure time naming it.
-# Usage: scripts/test-install.sh [build tree, configured and built; default build/release]
-# KEEP_INSTALL_TEST=1 keeps the temporary folder (the install, the builds, the pictures).
+# Usage: scripts/test-install.sh
+# KEEP_INSTALL_TEST=1 keeps the temporary folder (the copy, the install, the builds, the pictures).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=$(realpath "${1:-build/release}")
 
 work=$(mktemp -d)
 trap '[ -n "${KEEP_INSTALL_TEST:-}" ] || rm -rf "$work"' EXIT
-prefix=$work/prefix
+# The documented commands install into "$HOME/.local"; here HOME is a folder of the test.
+home=$work/home
+prefix=$home/.local
 warnings="-Wall -Wextra -Wpedantic -Werror"
 
 fail() {
@@ -21,8 +25,51 @@ fail() {
   exit 1
 }
 
-cmake --install "$build" --prefix "$prefix" >"$work/install.log" ||
-  { cat "$work/install.log"; fail "cmake --install failed"; }
+# Prints the ```sh blocks of the Markdown file $1 in the section whose heading line is $2, up
+# to the next heading of the same or a higher level; with a third argument "first" only the
+# first block, with "rest" the others.
+sh_blocks() {
+  awk -v heading="$2" -v which="${3:-all}" '
+    $0 == heading { inside = 1; level = index($0, " "); next }
+    inside && /^#+ / && index($0, " ") <= level { inside = 0 }
+    inside && /^```sh$/ { block = 1; count++; next }
+    inside && block && /^```$/ { block = 0; next }
+    inside && block && (which == "all" || (which == "first") == (count == 1)) { print }
+  ' "$1"
+}
+
+# The README's install, and its install of the testing component; the guide says the same.
+readme_install=$(sh_blocks README.md "## Use it in your program" first)
+testing_install=$(sh_blocks README.md "## Use it in your program" rest)
+[ -n "$readme_install" ] || fail "README.md has no install commands under \"Use it in your program\""
+[ -n "$testing_install" ] || fail "README.md has no install commands for the testing component"
+[ "$readme_install" = "$(sh_blocks docs/guide.md "## Installing the library" first)" ] ||
+  fail "the install commands of README.md and docs/guide.md differ"
+[ "$testing_install" = "$(sh_blocks docs/guide.md "### The test-support library: a clock the test moves")" ] ||
+  fail "the testing component's install commands of README.md and docs/guide.md differ"
+
+# A copy of the tree without its builds, so that the commands start from nothing.
+src=$work/src
+mkdir -p "$src" "$home"
+tar -C . --exclude='./build' --exclude='./build-*' --exclude='./.git' -cf - . | tar -C "$src" -xf -
+
+# Runs documented commands in the copy as a reader would type them.
+run_documented() {
+  local what=$1 commands=$2
+  echo "test-install: $what:"
+  sed 's/^/    /' <<<"$commands"
+  (cd "$src" && HOME=$home bash -euo pipefail -c "$commands") >"$work/$what.log" 2>&1 ||
+    { cat "$work/$what.log"; fail "$what failed"; }
+}
+start=$SECONDS
+run_documented readme-install "$readme_install"
+echo "test-install: the README's install took $((SECONDS - start)) s"
+for file in lib/libtessaly.a lib/libtessaly-platform.a lib/cmake/Tessaly/TessalyConfig.cmake \
+  lib/pkgconfig/tessaly.pc; do
+  [ -f "$prefix/$file" ] || fail "the README's install left no $file in $prefix"
+done
+[ -z "$(find "$prefix" -name '*testing*')" ] || fail "the plain install installed the testing component"
+run_documented testing-install "$testing_install"
 
 # The public headers are there; nothing private is.
 for header in platform/Forms.h platform/backends/headless/Headless.h library/KySkinEngine.h \
@@ -65,6 +112,29 @@ cmake -S docs/examples -B "$guide" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$prefix" >"$guide.log" || { cat "$guide.log"; fail "configure the guide"; }
 cmake --build "$guide" >>"$guide.log" || { cat "$guide.log"; fail "build the guide's examples"; }
 ctest --test-dir "$guide" --output-on-failure
+
+# A test program linked through pkg-config alone: tessaly-testing brings tessaly with it.
+pc_test=$work/pkg-config-testing
+mkdir "$pc_test"
+cat >"$pc_test/main.cpp" <<'CPP'
+#include "library/KyTimer.h"
+#include "platform/MultimediaTimer.h"
+#include "platform/testing/MultimediaTimerFake.h"
+
+int main() {
+  TFakeMultimediaTimer Clock(7);
+  TMultimediaTimer* const Previous = SetMultimediaTimer(&Clock);
+  const bool Moved = timeGetTime() == 7;
+  SetMultimediaTimer(Previous);
+  return Moved ? 0 : 1;
+}
+CPP
+# shellcheck disable=SC2046,SC2086 # pkg-config's flags are words
+g++ -std=c++20 $warnings "$pc_test/main.cpp" -o "$pc_test/main" \
+  $(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs tessaly-testing) ||
+  fail "a program linked with pkg-config's tessaly-testing did not build"
+"$pc_test/main" || fail "the program linked with tessaly-testing did not read the fake clock"
+echo "pkg-config tessaly-testing: a test program built and ran on the fake clock"
 
 # A form file that is not there stops the configuration, naming it.
 missing_form=$work/missing-form

@@ -30,7 +30,7 @@ for program in "$demo" "$glyph_check" "$focus_thief" "$send_close" "$cursor_shap
 done
 for tool in Xvfb xdotool xclip xmodmap xwininfo xprop import convert compare cmp od; do
   if ! command -v "$tool" >/dev/null; then
-    echo "e2e: $tool is not installed (scripts/install-deps.sh installs it)" >&2
+    echo "e2e: $tool is not installed (scripts/install-test-deps.sh installs it)" >&2
     exit 2
   fi
 done

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
+#include <string_view>
 
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
@@ -403,6 +405,49 @@ TEST(FormFile, CreateFormWithABadFileLeavesNoFormAndTheOthersAlone) {
   EXPECT_EQ(Application->ComponentCount(), Owned);
   EXPECT_EQ(Other->Caption(), u"Tessaly Demo");
   EXPECT_EQ(Other->ComponentCount(), 2);
+}
+
+// Classes that name their form file. The first one's registration runs; the second one's never
+// does, as when the linker leaves the registering unit of a static library out of a program.
+class TNamedFileForm : public TStreamForm {
+ public:
+  static constexpr std::string_view FormFile = "TNamedFileForm.json";
+  using TStreamForm::TStreamForm;
+};
+class TUnregisteredFileForm : public TStreamForm {
+ public:
+  static constexpr std::string_view FormFile = "TUnregisteredFileForm.json";
+  using TStreamForm::TStreamForm;
+};
+
+const std::string kNamedText = Retitled("TNamedFileForm");
+
+TEST(FormFile, CreateFormOfAClassNamingItsFileBuildsItFromTheRegisteredFile) {
+  ASSERT_TRUE(RegisterStreamedClass(typeid(TNamedFileForm), FiledClass("TNamedFileForm")));
+  ASSERT_TRUE(RegisterFormFile(typeid(TNamedFileForm), kNamedText, "TNamedFileForm.json"));
+  TNamedFileForm* Form = nullptr;
+  Application->CreateForm(Form);
+  ASSERT_NE(Form, nullptr);
+  EXPECT_EQ(Form->Caption(), u"Tessaly Demo");
+  EXPECT_EQ(Form->Created, 1);
+  delete Form;
+}
+
+TEST(FormFile, CreateFormOfAClassNamingAFileNobodyRegisteredThrowsAndMakesNoForm) {
+  const int32_t Owned = Application->ComponentCount();
+  TUnregisteredFileForm* Form = nullptr;
+  try {
+    Application->CreateForm(Form);
+    ADD_FAILURE() << "a bare form was made";
+  } catch (const Exception& E) {
+    const std::string What = E.what();
+    EXPECT_NE(What.find("TUnregisteredFileForm names the form file TUnregisteredFileForm.json but "
+                        "none is registered for it (RegisterFormFile)"),
+              std::string::npos)
+        << What;
+  }
+  EXPECT_EQ(Form, nullptr);
+  EXPECT_EQ(Application->ComponentCount(), Owned);
 }
 
 }  // namespace
