@@ -249,9 +249,9 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
   bool FLaidOutValid = false;
 
   bool FComposing = false;
-  String FComposed;             // the composition as the input method last reported it
-  int32_t FComposedCursor = 0;  // its cursor, in code units of FComposed
-  String FShown;                // the text with the composition in place, while composing
+  String FComposed;                 // the composition as the input method last reported it
+  int32_t FComposedCursor = 0;      // its cursor, in code units of FComposed
+  String FShown;                    // the text with the composition in place, while composing
   bool FClosedInputMethod = false;  // this edit turned the input method off (a password box)
 };
 

@@ -144,8 +144,8 @@ TEST(Composition, EndsWhenTheWindowLosesTheFocus) {
   MessageRecorder Recorder(Form.get(), IsInputMessage);
   Headless::Tap(VK_SPACE);
   Headless::RunUntilIdle();
-  EXPECT_EQ(Recorder.Names(), (std::vector<std::string>{"CN_KEYDOWN 32", "WM_KEYDOWN 32",
-                                                        "WM_KEYUP 32"}));
+  EXPECT_EQ(Recorder.Names(),
+            (std::vector<std::string>{"CN_KEYDOWN 32", "WM_KEYDOWN 32", "WM_KEYUP 32"}));
   EXPECT_EQ(Headless::InputMethodResets(), 1);
 }
 

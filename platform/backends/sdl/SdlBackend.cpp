@@ -107,7 +107,6 @@ int32_t CodeUnitsBefore(const String& Text, int32_t Characters) {
   return Units;
 }
 
-
 SDL_SystemCursor SystemCursorOf(TCursor Cursor) {
   switch (Cursor) {
     case crIBeam: return SDL_SYSTEM_CURSOR_IBEAM;
@@ -435,7 +434,8 @@ class SdlBackend final : public Backend {
         break;
       }
       case SDL_TEXTEDITING_EXT: {
-        const String Composed = Utf8ToString(Event.editExt.text != nullptr ? Event.editExt.text : "");
+        const String Composed =
+            Utf8ToString(Event.editExt.text != nullptr ? Event.editExt.text : "");
         SDL_free(Event.editExt.text);
         Input::Composition(Composed, CodeUnitsBefore(Composed, Event.editExt.start));
         break;
