@@ -76,6 +76,11 @@ void TKyCustomEdit::SetPassWordChar(Char Value) {
   Invalidate();
 }
 
+void TKyCustomEdit::SetReadOnly(bool Value) {
+  if (Value && FComposing) DropComposition();
+  FModel.SetReadOnly(Value);
+}
+
 // The lock keeps the cut from going through the text-change handling: no repaint, no Change.
 void TKyCustomEdit::SetMaxLength(int32_t Value) {
   if (Value == FModel.MaxLength()) return;

@@ -83,7 +83,8 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
   // A new value repaints the control.
   virtual void SetPassWordChar(Char Value);
   bool ReadOnly() const { return FModel.ReadOnly(); }
-  virtual void SetReadOnly(bool Value) { FModel.SetReadOnly(Value); }
+  // A read-only edit composes nothing: a composition under way is dropped.
+  virtual void SetReadOnly(bool Value);
   int32_t MaxLength() const { return FModel.MaxLength(); }
   // Cuts a longer text at once (before a surrogate pair that would be split), without calling
   // Change or repainting; 0 or less removes the limit.

@@ -240,17 +240,33 @@ TEST_F(EditCompositionTest, PasswordBoxTurnsTheInputMethodOff) {
   EXPECT_TRUE(Headless::InputMethodOpen());
 }
 
-// A plain edit that becomes a password box mid-composition drops the composition.
-TEST_F(EditCompositionTest, BecomingAPasswordBoxDropsTheComposition) {
-  Activate();
-  Headless::Compose(u"ni");
-  Run();
+// A plain edit that becomes a password box or read-only mid-composition drops the composition.
+TEST_F(EditCompositionTest, BecomingAPasswordOrReadOnlyBoxDropsTheComposition) {
+  const std::pair<const char*, std::function<void(TKyCustomEdit*)>> Cases[] = {
+      {"password", [](TKyCustomEdit* E) { E->SetPassWordChar(u'*'); }},
+      {"read-only", [](TKyCustomEdit* E) { E->SetReadOnly(true); }},
+  };
+  for (const auto& [Name, Change] : Cases) {
+    Headless::Use();
+    delete Form;
+    Build();
+    Activate();
+    Headless::Compose(u"ni");
+    Run();
+    Change(Edit);
+    Run();
+    EXPECT_FALSE(Edit->Composing()) << Name;
+    EXPECT_EQ(Headless::InputMethodResets(), 1) << Name;
+    EXPECT_EQ(Edit->Text(), u"") << Name;
+    // The input method's own end of it, after its reset, changes nothing.
+    Headless::CancelComposition();
+    Run();
+    EXPECT_EQ(Edit->Text(), u"") << Name;
+  }
+  EXPECT_TRUE(Headless::InputMethodOpen());
+  Edit->SetReadOnly(false);
   Edit->SetPassWordChar(u'*');
-  Run();
-  EXPECT_FALSE(Edit->Composing());
   EXPECT_FALSE(Headless::InputMethodOpen());
-  EXPECT_EQ(Headless::InputMethodResets(), 1);
-  EXPECT_EQ(Edit->Text(), u"");
 }
 
 struct FocusCase {
