@@ -28,12 +28,12 @@ install(TARGETS testing EXPORT TessalyTestingTargets
 get_target_property(_tessaly_platform_type platform TYPE)
 if(_tessaly_platform_type STREQUAL "STATIC_LIBRARY")
   set(TESSALY_STATIC ON)
-  set(TESSALY_PC_REQUIRES "cairo pangocairo fontconfig sdl2 gdk-pixbuf-2.0")
+  set(TESSALY_PC_REQUIRES "cairo pangocairo fontconfig sdl2 x11 gdk-pixbuf-2.0")
   set(TESSALY_PC_REQUIRES_PRIVATE "")
 else()
   set(TESSALY_STATIC OFF)
   set(TESSALY_PC_REQUIRES "cairo pangocairo fontconfig")
-  set(TESSALY_PC_REQUIRES_PRIVATE "sdl2 gdk-pixbuf-2.0")
+  set(TESSALY_PC_REQUIRES_PRIVATE "sdl2 x11 gdk-pixbuf-2.0")
 endif()
 
 # ---- The CMake package

@@ -59,6 +59,9 @@ TKyCustomEdit::TKyCustomEdit(TComponent* AOwner) : TKySkinControl(AOwner) {
 // into the half-destroyed edit meanwhile.
 TKyCustomEdit::~TKyCustomEdit() {
   Destroying();
+  // The input method must not go on composing for, or stay off because of, a deleted edit.
+  if (FComposing) ImmCancelComposition(FormHandle());
+  if (FClosedInputMethod) ImmSetOpen(FormHandle(), true);
   CursorUpdateTime->SetEnabled(false);
   CursorUpdateTime->SetOnTimer(nullptr);
 }
@@ -67,8 +70,15 @@ TKyCustomEdit::~TKyCustomEdit() {
 
 void TKyCustomEdit::SetPassWordChar(Char Value) {
   if (Value == FModel.PassWordChar()) return;
+  if (Value != 0 && FComposing) DropComposition();
   FModel.SetPassWordChar(Value);
+  if (Focused()) OpenInputMethodForFocus(true);
   Invalidate();
+}
+
+void TKyCustomEdit::SetReadOnly(bool Value) {
+  if (Value && FComposing) DropComposition();
+  FModel.SetReadOnly(Value);
 }
 
 // The lock keeps the cut from going through the text-change handling: no repaint, no Change.
@@ -225,13 +235,17 @@ void TKyCustomEdit::CMMouseLeave(TMessage& Message) {
 }
 
 void TKyCustomEdit::WMSetFocus(TMessage& Message) {
+  OpenInputMethodForFocus(true);
   TKySkinControl::WMSetFocus(Message);
   DrawCursor = true;
   CursorUpdateTime->SetEnabled(true);
   Invalidate();
 }
 
+// What is being composed is kept, as typed text, when the focus leaves.
 void TKyCustomEdit::WMKillFocus(TMessage& Message) {
+  if (FComposing && !KeepComposition()) return;
+  OpenInputMethodForFocus(false);
   TKySkinControl::WMKillFocus(Message);
   DrawCursor = false;
   CursorUpdateTime->SetEnabled(false);
@@ -281,8 +295,103 @@ void TKyCustomEdit::KeyPress(Char& Key) {
 }
 
 void TKyCustomEdit::HandleKeyMessage(TMessage& Message) {
-  if (Message.Msg == CM_DIALOGCHAR) return;  // neither clicks the edit nor types into it
-  TKySkinControl::HandleKeyMessage(Message);
+  switch (Message.Msg) {
+    case CM_DIALOGCHAR: return;  // neither clicks the edit nor types into it
+    case WM_IME_STARTCOMPOSITION: WMImeStartComposition(Message); return;
+    case WM_IME_COMPOSITION: WMImeComposition(Message); return;
+    case WM_IME_ENDCOMPOSITION: WMImeEndComposition(Message); return;
+    default: TKySkinControl::HandleKeyMessage(Message); return;
+  }
+}
+
+// ---- Composition
+
+bool TKyCustomEdit::AcceptsComposition() const {
+  return FModel.PassWordChar() == 0 && !FModel.ReadOnly();
+}
+
+// An edit that shows no composition leaves it to the host, as any skin control does.
+void TKyCustomEdit::WMImeStartComposition(TMessage& Message) {
+  if (!AcceptsComposition()) {
+    TKySkinControl::HandleKeyMessage(Message);
+    return;
+  }
+  FComposing = true;
+  FComposed.clear();
+  FComposedCursor = 0;
+}
+
+void TKyCustomEdit::WMImeComposition(TMessage& Message) {
+  if (!FComposing) {
+    TKySkinControl::HandleKeyMessage(Message);
+    return;
+  }
+  const TWMImeComposition Composition(Message);
+  FComposed = Composition.Text();
+  FComposedCursor = Clamp(Composition.Cursor(), Length(FComposed));
+  DrawCursor = true;  // the caret shows at once where the composition put it
+  Invalidate();
+}
+
+// A commit's text follows as typed characters, which replace the selection; a cancel leaves
+// the text and the selection as they were.
+void TKyCustomEdit::WMImeEndComposition(TMessage& Message) {
+  if (!FComposing) {
+    TKySkinControl::HandleKeyMessage(Message);
+    return;
+  }
+  FComposing = false;
+  FComposed.clear();
+  FComposedCursor = 0;
+  Invalidate();
+}
+
+// The platform forgets the composition before the text is typed, so that the input method
+// cannot commit it a second time; each code unit goes through the typing step.
+bool TKyCustomEdit::KeepComposition() {
+  const String Composed = FComposed;
+  DropComposition();
+  const TComponentRef<TKyCustomEdit> Self(this);
+  for (Char Unit : Composed) {
+    KeyPress(Unit);
+    if (!Self.Alive()) return false;
+  }
+  return true;
+}
+
+void TKyCustomEdit::DropComposition() {
+  FComposing = false;
+  FComposed.clear();
+  FComposedCursor = 0;
+  ImmCancelComposition(FormHandle());
+  Invalidate();
+}
+
+void TKyCustomEdit::OpenInputMethodForFocus(bool Focused) {
+  const bool Close = Focused && FModel.PassWordChar() != 0;
+  if (Close == FClosedInputMethod) return;
+  FClosedInputMethod = Close;
+  ImmSetOpen(FormHandle(), !Close);
+}
+
+HWND TKyCustomEdit::FormHandle() const {
+  TCustomForm* Form = GetParentForm(const_cast<TKyCustomEdit*>(this), true);
+  return Form != nullptr && Form->HandleAllocated() ? Form->Handle() : 0;
+}
+
+const String& TKyCustomEdit::ShownText() {
+  if (!FComposing || FComposed.empty()) return Text();
+  const String& T = Text();
+  const auto Lo = static_cast<size_t>(FModel.SelStart()), Hi = static_cast<size_t>(FModel.SelEnd());
+  FShown.assign(T, 0, Lo);
+  FShown += FComposed;
+  FShown.append(T, Hi);
+  return FShown;
+}
+
+int32_t TKyCustomEdit::ShownCaret() const {
+  if (!FComposing || FComposed.empty()) return FModel.Selection().EndPos;
+  return FModel.SelStart() + FComposedCursor;
 }
 
 // ---- Mouse
@@ -295,6 +404,7 @@ int32_t TKyCustomEdit::PositionAt(int32_t X) {
 // with a selection, the whole control) is repainted; the base class then makes the edit active
 // and fires OnMouseDown.
 void TKyCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  if (FComposing && !KeepComposition()) return;
   IsMouseDown = Button == mbLeft;
   FModel.SetSelection(FModel.Selection());
   const TRect OldStrip = CaretStrip();
@@ -336,7 +446,7 @@ int32_t TKyCustomEdit::CharWidth(Char C, Char Low) {
 // code unit (and before a pair that it may complete) are kept with their sums.
 const TTextChars& TKyCustomEdit::LayOut() {
   const bool NewFont = FWidths.UseFont(Font());
-  const String& T = Text();
+  const String& T = ShownText();
   const size_t N = T.size();
   size_t From = 0;
   if (FPaintShortcuts && FLaidOutValid && !NewFont && FLaidOutMask == FModel.PassWordChar()) {
@@ -375,7 +485,7 @@ const TTextChars& TKyCustomEdit::LayOut() {
 
 TRect TKyCustomEdit::CaretStrip() {
   LayOut();
-  const int32_t P = Clamp(FModel.Selection().EndPos, Length(Text()));
+  const int32_t P = Clamp(ShownCaret(), Length(ShownText()));
   const int32_t X = KyEditCaretX(WidthBefore(P), FVirtualPosition, Width());
   return {X, 0, X + kCaretStripWidth, Height()};
 }
@@ -426,8 +536,10 @@ void TKyCustomEdit::PaintSkin() {
   const TTextChars& Chars = LayOut();
   const int32_t TH = FPaintShortcuts ? FWidths.Height() : FWidths.MeasureHeight();
   const int32_t Len = static_cast<int32_t>(Chars.size()) - 1;
-  const int32_t StartPos = Clamp(FModel.Selection().StartPos, Len);
-  const int32_t EndPos = Clamp(FModel.Selection().EndPos, Len);
+  // While composing, the composition stands in place of the selection, which is not shown.
+  const bool Composed = FComposing && !FComposed.empty();
+  const int32_t StartPos = Clamp(Composed ? ShownCaret() : FModel.Selection().StartPos, Len);
+  const int32_t EndPos = Clamp(Composed ? ShownCaret() : FModel.Selection().EndPos, Len);
   FVirtualPosition = KyEditVirtualPosition(WidthBefore(EndPos), W);
   const int32_t Lo = IntMin(StartPos, EndPos), Hi = IntMax(StartPos, EndPos);
   const bool IsFocused = Focused();
@@ -475,6 +587,15 @@ void TKyCustomEdit::PaintSkin() {
     }
   }
 
+  if (Composed) {
+    // The underline runs under the composition's cells, just below the text's band.
+    const int32_t From = Clamp(FModel.SelStart(), Len);
+    const int32_t To = Clamp(From + Length(FComposed), Len);
+    const int32_t Y = IntMin(BandTop + TH, H - 2);
+    Off->Pen()->SetColor(TextColor());
+    Off->MoveTo(static_cast<int32_t>(Origin + WidthBefore(From)), Y);
+    Off->LineTo(static_cast<int32_t>(Origin + WidthBefore(To)), Y);
+  }
   const TRect TextArea{KyEditTextOrigin, 1, W - KyEditRightMargin, H - 1};
   Surface->CopyRect(TextArea, Off, TextArea);
   if (IsFocused && DrawCursor) {

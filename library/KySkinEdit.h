@@ -83,7 +83,8 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
   // A new value repaints the control.
   virtual void SetPassWordChar(Char Value);
   bool ReadOnly() const { return FModel.ReadOnly(); }
-  virtual void SetReadOnly(bool Value) { FModel.SetReadOnly(Value); }
+  // A read-only edit composes nothing: a composition under way is dropped.
+  virtual void SetReadOnly(bool Value);
   int32_t MaxLength() const { return FModel.MaxLength(); }
   // Cuts a longer text at once (before a surrogate pair that would be split), without calling
   // Change or repainting; 0 or less removes the limit.
@@ -131,6 +132,14 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
   // methods (also when the text came out unchanged), never for a write of Text.
   TNotifyEvent OnChange() const { return FOnChange; }
   void SetOnChange(TNotifyEvent Handler) { FOnChange = std::move(Handler); }
+
+  // An input method's composition under way: shown in place of the selection, underlined,
+  // with the caret at its cursor; the text and the selection stay as they are until it is
+  // committed (the committed text comes as typed characters). Never in a password or
+  // read-only edit.
+  bool Composing() const { return FComposing; }
+  const String& Composition() const { return FComposed; }
+  int32_t CompositionCursor() const { return FComposedCursor; }
 
   // The scroll offset the last paint used (0 or negative).
   int32_t VirtualPosition() const { return FVirtualPosition; }
@@ -187,6 +196,22 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
   bool Changed() override;
 
   void ApplyMaxLength(const String& S);
+  // The input method's messages, and the end of a composition that the edit decides itself
+  // (focus leaving, a click): what was composed is typed, and the input method forgets it.
+  void WMImeStartComposition(TMessage& Message);
+  void WMImeComposition(TMessage& Message);
+  void WMImeEndComposition(TMessage& Message);
+  bool AcceptsComposition() const;
+  // False when typing the composition deleted the edit.
+  bool KeepComposition();
+  void DropComposition();
+  // The input method on while this edit has the focus, unless it is a password box.
+  void OpenInputMethodForFocus(bool Focused);
+  HWND FormHandle() const;
+  // The text as shown: the composition in place of the selection while composing.
+  const String& ShownText();
+  // The caret end within ShownText.
+  int32_t ShownCaret() const;
   void CMWantSpecialKey(TMessage& Message);
   void CMMouseLeave(TMessage& Message);
   void WMSetFocus(TMessage& Message);
@@ -223,6 +248,12 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
   String FLaidOut;               // the text the table was built from
   Char FLaidOutMask = 0;         // and the password character
   bool FLaidOutValid = false;
+
+  bool FComposing = false;
+  String FComposed;                 // the composition as the input method last reported it
+  int32_t FComposedCursor = 0;      // its cursor, in code units of FComposed
+  String FShown;                    // the text with the composition in place, while composing
+  bool FClosedInputMethod = false;  // this edit turned the input method off (a password box)
 };
 
 // Registers TKyCustomEdit with form streaming (platform/Streaming.h); returns true. Every program

@@ -226,6 +226,11 @@ void TKySkinControl::HandleKeyMessage(TMessage& Message) {
       if (Key.CharCode() == VK_TAB && !FTabStop) TabToNextControl();
       break;
     case CM_DIALOGCHAR: ClickOnDialogChar(Message); break;
+    // A control that shows no composition leaves it to the host (the input method's own
+    // window shows it then).
+    case WM_IME_STARTCOMPOSITION:
+    case WM_IME_COMPOSITION:
+    case WM_IME_ENDCOMPOSITION: PassToHost(Engine, Message); break;
     default: break;
   }
 }
@@ -457,6 +462,9 @@ void TKyControlEngine::EngineWndProc(TMessage& Message) {
     case WM_CHAR:
     case CM_DIALOGKEY:
     case CM_DIALOGCHAR:
+    case WM_IME_STARTCOMPOSITION:
+    case WM_IME_COMPOSITION:
+    case WM_IME_ENDCOMPOSITION:
       if (FTagretControl != nullptr && FTagretControl->Focused() && FActiveControl != nullptr)
         FActiveControl->HandleKeyMessage(Message);
       else

@@ -37,7 +37,9 @@ class TKySkinControl : public TControl {
   // Paints the control on Canvas, which is bound to the paint's device context. The base
   // control is a red rectangle.
   virtual void PaintSkin();
-  // One keyboard message that the engine routes to the control while it is active.
+  // One keyboard message that the engine routes to the control while it is active: the keys,
+  // the dialog keys and the input method's composition (WM_IME_STARTCOMPOSITION,
+  // WM_IME_COMPOSITION, WM_IME_ENDCOMPOSITION), which the base control passes to the host.
   virtual void HandleKeyMessage(TMessage& Message);
   // True when the engine's host has the keyboard focus and this is the active control.
   virtual bool Focused() const;

@@ -1,6 +1,8 @@
 // Translation of raw window-system input into the platform's messages, in the order the
 // desktop's class library delivers them: CN_KEYDOWN (dialog keys), then WM_KEYDOWN; the
-// character as CN_CHAR (dialog characters), then WM_CHAR; WM_KEYUP.
+// character as CN_CHAR (dialog characters), then WM_CHAR; WM_KEYUP. An input method's
+// composition comes as WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION and WM_IME_ENDCOMPOSITION,
+// and keeps the keys that edit it from every window while it is under way.
 
 #include <array>
 #include <vector>
@@ -14,6 +16,9 @@ namespace {
 
 std::array<bool, 256> KeyDown{};
 std::array<bool, 256> KeyToggled{};
+// The window whose composition is under way (0: none), and whether the input method is on.
+HWND ComposingWindow = 0;
+bool InputMethodOpen = true;
 
 WindowSystem& System() {
   return WindowSystem::Instance();
@@ -104,6 +109,50 @@ void DeliverCharacter(HWND Window, Char Character, int32_t KeyData) {
   if (Control->Perform(CN_CHAR, Character, KeyData) != 0) return;
   if ((Control = ControlOf(Window)) == nullptr) return;
   Control->Perform(WM_CHAR, Character, KeyData);
+}
+
+// The keys an input method takes while it composes: they choose, edit, commit or cancel the
+// composition. Under IBus and Fcitx SDL passes some of them on as key events as well (the
+// first key's, and keys the input method answers asynchronously), so the platform holds them
+// back itself.
+bool ComposesWith(Word VirtualKey) {
+  if ((VirtualKey >= 'A' && VirtualKey <= 'Z') || (VirtualKey >= '0' && VirtualKey <= '9'))
+    return true;
+  if (VirtualKey >= VK_NUMPAD0 && VirtualKey <= VK_DIVIDE) return true;
+  if (VirtualKey >= 0xBA && VirtualKey <= 0xDE) return true;  // punctuation keys
+  switch (VirtualKey) {
+    case VK_BACK:
+    case VK_TAB:
+    case VK_RETURN:
+    case VK_ESCAPE:
+    case VK_SPACE:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_END:
+    case VK_HOME:
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+    case VK_DELETE: return true;
+    default: return false;
+  }
+}
+
+// The composition under way ends: its window (if it still exists) hears of it.
+void EndComposition() {
+  const HWND Window = ComposingWindow;
+  if (Window == 0) return;
+  ComposingWindow = 0;
+  if (TWinControl* Control = ControlOf(Window)) Control->Perform(WM_IME_ENDCOMPOSITION, 0, 0);
+}
+
+// A composition belongs to the window that had the focus when it began; once the focus has
+// gone elsewhere it is over for the platform.
+void ForgetCompositionElsewhere() {
+  if (ComposingWindow == 0 || ComposingWindow == GetFocus()) return;
+  ComposingWindow = 0;
+  System().CurrentBackend()->ResetInputMethod();
 }
 
 void SetKeyState(Word VirtualKey, bool Down) {
@@ -198,6 +247,8 @@ void Key(Word VirtualKey, uint32_t ScanCode, bool Extended, bool Down, bool Repe
     if (Code == VK_LMENU || Code == VK_RMENU) Code = VK_MENU;
 
     const HWND Window = GetFocus();
+    ForgetCompositionElsewhere();
+    if (ComposingWindow != 0 && ComposesWith(Code)) return;  // the input method's key
     TWinControl* Control = ControlOf(Window);
     if (Control == nullptr) return;
     const int32_t KeyData = MakeKeyData(Code, ScanCode, Extended, Down, Repeat);
@@ -225,6 +276,9 @@ void Key(Word VirtualKey, uint32_t ScanCode, bool Extended, bool Down, bool Repe
 
 void Text(const String& Typed) {
   QueueInput([=] {
+    // A commit: the composition ends before its text arrives.
+    ForgetCompositionElsewhere();
+    EndComposition();
     // With Ctrl or the left Alt key held the key itself produced what it means.
     if ((KeyDown[VK_CONTROL] && !KeyDown[VK_MENU]) || (KeyDown[VK_LMENU] && !KeyDown[VK_CONTROL]))
       return;
@@ -233,6 +287,55 @@ void Text(const String& Typed) {
     for (Char Unit : Typed)
       DeliverCharacter(Window, Unit, KeyData);
   });
+}
+
+void Composition(const String& Composed, int32_t Cursor) {
+  QueueInput([=] {
+    ForgetCompositionElsewhere();
+    if (Composed.empty() || !InputMethodOpen) {
+      EndComposition();
+      return;
+    }
+    const HWND Window = GetFocus();
+    TWinControl* Control = ControlOf(Window);
+    if (Control == nullptr) return;
+    if (ComposingWindow == 0) {
+      ComposingWindow = Window;
+      Control->Perform(WM_IME_STARTCOMPOSITION, 0, 0);
+      // The handler may have deleted the window or dropped the composition.
+      if (ComposingWindow != Window || (Control = ControlOf(Window)) == nullptr) return;
+    }
+    const auto Length = static_cast<int32_t>(Composed.size());
+    const int32_t At = Cursor < 0 ? 0 : Cursor > Length ? Length : Cursor;
+    Control->Perform(WM_IME_COMPOSITION, static_cast<WPARAM>(At),
+                     reinterpret_cast<LPARAM>(&Composed));
+  });
+}
+
+bool IsComposing() {
+  return ComposingWindow != 0 && ComposingWindow == GetFocus();
+}
+
+void SetInputMethodOpen(bool Open) {
+  if (Open == InputMethodOpen) return;
+  InputMethodOpen = Open;
+  if (!Open) ComposingWindow = 0;
+  System().CurrentBackend()->SetInputMethodOpen(Open);
+}
+
+bool IsInputMethodOpen() {
+  return InputMethodOpen;
+}
+
+void CancelComposition(HWND Window) {
+  if (ComposingWindow == 0 || ComposingWindow != Window) return;
+  ComposingWindow = 0;
+  System().CurrentBackend()->ResetInputMethod();
+}
+
+void ResetInputMethodState() {
+  ComposingWindow = 0;
+  InputMethodOpen = true;
 }
 
 void WindowFocus(HWND Window, bool Gained) {
@@ -259,6 +362,12 @@ void WindowFocus(HWND Window, bool Gained) {
       if (Focused == nullptr) return;
       TCustomForm* Form = GetParentForm(Focused, true);
       if (Form != nullptr && Form->Handle() == Window) Targets().SetFocus(0);
+      // The control that composed has kept what it showed when it lost the focus; the input
+      // method must not commit it again later.
+      if (ComposingWindow != 0 && ComposingWindow != GetFocus()) {
+        ComposingWindow = 0;
+        System().CurrentBackend()->ResetInputMethod();
+      }
     }
   });
 }

@@ -49,6 +49,15 @@ inline constexpr UINT WM_CHAR = 0x0102;
 inline constexpr UINT WM_SYSKEYDOWN = 0x0104;
 inline constexpr UINT WM_SYSKEYUP = 0x0105;
 inline constexpr UINT WM_SYSCHAR = 0x0106;
+// An input method's composition, to the focused window, in order with the keys: START when the
+// person begins composing, COMPOSITION each time the composed text or its cursor changes (see
+// TWMImeComposition), END when the composition is over. A commit is END followed by the
+// committed text as WM_CHAR messages; a cancel is END alone. While a composition is under way
+// the keys the input method consumes (letters, digits, Space, Backspace, Delete, Enter, Escape,
+// Tab and the caret keys) reach no window: they edit the composition.
+inline constexpr UINT WM_IME_STARTCOMPOSITION = 0x010D;
+inline constexpr UINT WM_IME_ENDCOMPOSITION = 0x010E;
+inline constexpr UINT WM_IME_COMPOSITION = 0x010F;
 inline constexpr UINT WM_CHANGEUISTATE = 0x0127;
 inline constexpr UINT WM_UPDATEUISTATE = 0x0128;
 inline constexpr UINT WM_QUERYUISTATE = 0x0129;
@@ -251,3 +260,13 @@ class TWMSetFocus : public TMessageView {
   HWND FocusedWnd() const { return FMessage.WParam; }
 };
 using TWMKillFocus = TWMSetFocus;
+
+// WM_IME_COMPOSITION: the whole composed text travels by address in LParam (a String that lives
+// for the length of the call, never null), and the composition's cursor, in code units of that
+// text, in WParam.
+class TWMImeComposition : public TMessageView {
+ public:
+  using TMessageView::TMessageView;
+  const String& Text() const { return *reinterpret_cast<const String*>(FMessage.LParam); }
+  int32_t Cursor() const { return static_cast<int32_t>(FMessage.WParam); }
+};

@@ -54,6 +54,16 @@ void SetTextInputRect(HWND Window, const TRect& ScreenRect) {
   System().CurrentBackend()->SetTextInputRect(Window, ScreenRect);
 }
 
+// There is one input method, for the focused window: the window only says who asks (a control
+// being deleted may ask after its window has gone).
+void ImmSetOpen(HWND, bool Open) {
+  Input::SetInputMethodOpen(Open);
+}
+
+void ImmCancelComposition(HWND Window) {
+  Input::CancelComposition(Window);
+}
+
 int16_t GetKeyState(int VirtualKey) {
   if (VirtualKey < 0 || VirtualKey > 255) return 0;
   const auto Key = static_cast<Word>(VirtualKey);

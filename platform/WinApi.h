@@ -33,6 +33,13 @@ bool GetCursorPos(TPoint& Point);
 // Tells the input method of the window system where text is being typed in Window (a
 // rectangle of the screen), so that its candidate window opens beside the caret.
 void SetTextInputRect(HWND Window, const TRect& ScreenRect);
+// Turns the window system's input method on or off for what is typed into Window (off for a
+// password box): while it is off, keys type plain characters and nothing is composed.
+void ImmSetOpen(HWND Window, bool Open);
+// Ends the composition under way in Window without committing it: the window gets no
+// WM_IME_ENDCOMPOSITION (the caller already knows) and the input method forgets the composed
+// text. For a control that loses the focus and keeps what was composed by itself.
+void ImmCancelComposition(HWND Window);
 // Negative (high bit set) while the key is down; the low bit is the toggle state.
 int16_t GetKeyState(int VirtualKey);
 // The window that holds the keyboard focus; 0 when none of ours does.

@@ -49,6 +49,10 @@ class Backend {
   // Where text is being typed in the window (a rectangle of the screen), so that an input
   // method opens its candidate window beside it.
   virtual void SetTextInputRect(HWND Window, const TRect& ScreenRect) = 0;
+  // Turns the input method on or off (off, keys type plain characters); on at start.
+  virtual void SetInputMethodOpen(bool Open) = 0;
+  // Makes the input method drop the composition under way, committing nothing.
+  virtual void ResetInputMethod() = 0;
 
   // Raw clipboard bytes (UTF-8 as the desktop offers them).
   virtual std::string ClipboardText() = 0;

@@ -17,6 +17,20 @@ void MouseLeave(HWND Window);
 void Key(Word VirtualKey, uint32_t ScanCode, bool Extended, bool Down, bool Repeat);
 // Text typed or composed, to the focused window: one WM_CHAR per UTF-16 code unit.
 void Text(const String& Text);
+// The input method's composition as it now stands, to the focused window: Composed is the
+// whole composed text and Cursor the composition's cursor within it. Non-empty text starts a
+// composition (WM_IME_STARTCOMPOSITION) if none is under way and updates it
+// (WM_IME_COMPOSITION); empty text ends it (WM_IME_ENDCOMPOSITION). Text that arrives while a
+// composition is under way (the commit) ends it first.
+void Composition(const String& Composed, int32_t Cursor);
+// True while a composition is under way in the focused window.
+bool IsComposing();
+// The program's side: the input method off or on, and a composition dropped without a message.
+void SetInputMethodOpen(bool Open);
+bool IsInputMethodOpen();
+void CancelComposition(HWND Window);
+// No composition and the input method on, as the platform starts.
+void ResetInputMethodState();
 void WindowFocus(HWND Window, bool Gained);
 void WindowClose(HWND Window);
 void WindowExposed(HWND Window);

@@ -8,7 +8,8 @@
 # usage: tests/e2e/run.sh <build-dir>
 #
 # The build directory must hold demo/Project1 and the helpers of tests/e2e (GlyphCheck,
-# FocusThief, SendClose, CursorShape). Waits poll generously (up to 30 s) so that a loaded
+# FocusThief, SendClose, CursorShape). Typing through a real input method is tests/e2e/ime.sh,
+# run at the end in a D-Bus session of its own (it installs IBus and ibus-table). Waits poll generously (up to 30 s) so that a loaded
 # machine does not fail a check; nothing here measures speed.
 set -euo pipefail
 
@@ -634,6 +635,16 @@ if wait_for find_demo && [ -n "$demo_window" ]; then
   fi
 else
   fail "the demo's window opens a second time" "$(cat "$work/demo2.err")"
+fi
+
+# ---- typing through a real input method (IBus), in a session of its own
+ime_status=0
+bash "$(dirname "$0")/ime.sh" "$build" >"$work/ime.log" 2>"$work/ime.err" || ime_status=$?
+grep -E '^(PASS|FAIL|SKIP): ' "$work/ime.log" || true
+passed=$((passed + $(grep -c '^PASS: ' "$work/ime.log" || true)))
+failed=$((failed + $(grep -c '^FAIL: ' "$work/ime.log" || true)))
+if [ "$ime_status" -ne 0 ] && ! grep -q '^FAIL: ' "$work/ime.log"; then
+  fail "the input method test ran" "status $ime_status: $(tail -n 5 "$work/ime.err" | tr '\n' ' ')"
 fi
 
 summary_and_exit

@@ -42,6 +42,15 @@ void Tap(Word VirtualKey);
 void Chord(std::initializer_list<Word> Modifiers, Word Key);
 // Text input (what printable keys and input methods produce).
 void Type(const String& Text);
+// An input method composing, as the window system reports it: the composition now stands at
+// Text with its cursor at Cursor (code units of Text; the end when left out). The first call
+// starts a composition. Nothing happens while the program has the input method off (a password
+// box), as a real input method then composes nothing.
+void Compose(const String& Text, int32_t Cursor);
+void Compose(const String& Text);
+// The composition ends with Text committed (it arrives as typed text), or with nothing.
+void CommitComposition(const String& Text);
+void CancelComposition();
 
 // The desktop moves the focus to another program's window, or back to the form.
 void Deactivate(TCustomForm* Form);
@@ -74,6 +83,10 @@ TCursor CursorShape();
 // The rectangle of the screen last given to the input method as where text is typed; empty
 // until one is given.
 TRect TextInputRect();
+// Whether the program has the input method on, and how often it made the input method drop
+// a composition.
+bool InputMethodOpen();
+int32_t InputMethodResets();
 
 // When the form's window was last shown, as a serial number (a window shown later has a larger
 // one); 0 for a form whose window was never made.

@@ -58,6 +58,8 @@ class HeadlessBackend final : public Backend {
   void SetCursorShape(TCursor Cursor) override { FCursorShape = Cursor; }
   void CaptureMouse(bool) override {}
   void SetTextInputRect(HWND, const TRect& ScreenRect) override { FTextInputRect = ScreenRect; }
+  void SetInputMethodOpen(bool Open) override { FInputMethodOpen = Open; }
+  void ResetInputMethod() override { ++FInputMethodResets; }
 
   std::string ClipboardText() override { return FClipboard; }
   bool HasClipboardText() override { return !FClipboard.empty(); }
@@ -95,6 +97,8 @@ class HeadlessBackend final : public Backend {
   TPoint FCursor;
   TCursor FCursorShape = crArrow;
   TRect FTextInputRect;
+  bool FInputMethodOpen = true;
+  int32_t FInputMethodResets = 0;
   std::string FClipboard;
   std::string FPrimary;
   std::map<HWND, NativeWindow> FWindows;
@@ -137,7 +141,10 @@ void Use() {
   B.FCursor = {};
   B.FTextInputRect = {};
   B.FIdleActions.clear();
+  B.FInputMethodOpen = true;
+  B.FInputMethodResets = 0;
   Input::ResetKeyStates();
+  Input::ResetInputMethodState();
 }
 
 void Move(TCustomForm* Form, TPoint Client) {
@@ -199,6 +206,21 @@ void Type(const String& Text) {
   Input::Text(Text);
 }
 
+void Compose(const String& Text, int32_t Cursor) {
+  if (Current().FInputMethodOpen) Input::Composition(Text, Cursor);
+}
+void Compose(const String& Text) {
+  Compose(Text, static_cast<int32_t>(Text.size()));
+}
+// As IBus and Fcitx do through SDL: the committed text, then the empty composition.
+void CommitComposition(const String& Text) {
+  Input::Text(Text);
+  Input::Composition(String(), 0);
+}
+void CancelComposition() {
+  Input::Composition(String(), 0);
+}
+
 void Deactivate(TCustomForm* Form) {
   Input::WindowFocus(Form->Handle(), false);
 }
@@ -257,6 +279,12 @@ TCursor CursorShape() {
 }
 TRect TextInputRect() {
   return Current().FTextInputRect;
+}
+bool InputMethodOpen() {
+  return Current().FInputMethodOpen;
+}
+int32_t InputMethodResets() {
+  return Current().FInputMethodResets;
 }
 
 uint64_t ShowOrder(TCustomForm* Form) {

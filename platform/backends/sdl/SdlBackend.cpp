@@ -95,6 +95,18 @@ bool IsExtendedKey(SDL_Keycode Key) {
   }
 }
 
+// SDL counts the composition's cursor in characters; the platform in UTF-16 code units.
+int32_t CodeUnitsBefore(const String& Text, int32_t Characters) {
+  int32_t Units = 0;
+  const auto Length = static_cast<int32_t>(Text.size());
+  for (int32_t Seen = 0; Seen < Characters && Units < Length; ++Seen) {
+    const bool Pair = Units + 1 < Length && Text[static_cast<size_t>(Units)] >= 0xD800 &&
+                      Text[static_cast<size_t>(Units)] <= 0xDBFF;
+    Units += Pair ? 2 : 1;
+  }
+  return Units;
+}
+
 SDL_SystemCursor SystemCursorOf(TCursor Cursor) {
   switch (Cursor) {
     case crIBeam: return SDL_SYSTEM_CURSOR_IBEAM;
@@ -250,6 +262,25 @@ class SdlBackend final : public Backend {
                   ScreenRect.Height()};
     SDL_SetTextInputRect(&Area);
   }
+  // SDL's only way to keep the input method (IBus, Fcitx) from a key is to stop text input,
+  // which also stops its text events: while it is off the backend reads what each key press
+  // types from the X event itself (on Wayland nothing is typed then).
+  void SetInputMethodOpen(bool Open) override {
+    if (Open) {
+      SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
+      SDL_StartTextInput();
+    } else {
+      SDL_StopTextInput();
+      SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
+    FPlainTyped.clear();
+  }
+  // Stopping text input resets the input method, which drops its composition.
+  void ResetInputMethod() override {
+    if (SDL_IsTextInputActive() != SDL_TRUE) return;
+    SDL_StopTextInput();
+    SDL_StartTextInput();
+  }
 
   std::string ClipboardText() override {
     char* Text = SDL_GetClipboardText();
@@ -387,18 +418,49 @@ class SdlBackend final : public Backend {
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         const Word Key = VirtualKeyOf(Event.key.keysym.sym);
-        if (Key == 0) break;
-        Input::Key(Key, static_cast<uint32_t>(Event.key.keysym.scancode),
-                   IsExtendedKey(Event.key.keysym.sym), Event.type == SDL_KEYDOWN,
-                   Event.key.repeat != 0);
+        if (Key != 0)
+          Input::Key(Key, static_cast<uint32_t>(Event.key.keysym.scancode),
+                     IsExtendedKey(Event.key.keysym.sym), Event.type == SDL_KEYDOWN,
+                     Event.key.repeat != 0);
+        // What the press typed while the input method is off follows the key, as text does.
+        if (Event.type == SDL_KEYDOWN && !FPlainTyped.empty()) Input::Text(FPlainTyped);
+        FPlainTyped.clear();
         break;
       }
       case SDL_TEXTINPUT: Input::Text(Utf8ToString(Event.text.text)); break;
+      case SDL_TEXTEDITING: {
+        const String Composed = Utf8ToString(Event.edit.text);
+        Input::Composition(Composed, CodeUnitsBefore(Composed, Event.edit.start));
+        break;
+      }
+      case SDL_TEXTEDITING_EXT: {
+        const String Composed =
+            Utf8ToString(Event.editExt.text != nullptr ? Event.editExt.text : "");
+        SDL_free(Event.editExt.text);
+        Input::Composition(Composed, CodeUnitsBefore(Composed, Event.editExt.start));
+        break;
+      }
+      case SDL_SYSWMEVENT: RememberPlainTyped(Event); break;
       default: break;
     }
   }
 
+  // The X key press comes just before SDL's key event for it.
+  void RememberPlainTyped(const SDL_Event& Event) {
+    bool IsKeyPress = false;
+    const char32_t C = SdlKeyPressCharacter(Event, IsKeyPress);
+    if (!IsKeyPress) return;
+    FPlainTyped.clear();
+    if (C >= 0x10000) {
+      FPlainTyped.push_back(static_cast<Char>(0xD800 + ((C - 0x10000) >> 10)));
+      FPlainTyped.push_back(static_cast<Char>(0xDC00 + ((C - 0x10000) & 0x3FF)));
+    } else if (C != 0) {
+      FPlainTyped.push_back(static_cast<Char>(C));
+    }
+  }
+
   std::unordered_map<HWND, SDL_Window*> FWindows;
+  String FPlainTyped;  // what the last X key press typed while the input method is off
   std::unordered_map<Uint32, HWND> FHandles;
   std::map<SDL_SystemCursor, SDL_Cursor*> FCursors;
   SDL_SystemCursor FShape = SDL_SYSTEM_CURSOR_ARROW;  // SDL starts with its default cursor
@@ -421,6 +483,8 @@ Backend* CreateSdlBackend(std::string& WhyNot) {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the backend handles SIGINT and SIGTERM
+  // A composition longer than 32 bytes arrives whole (SDL_TEXTEDITING_EXT), not cut in pieces.
+  SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     WhyNot = SDL_GetError();
     return nullptr;

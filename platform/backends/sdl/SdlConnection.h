@@ -3,7 +3,13 @@
 // define macros that clash with ordinary names.
 
 struct SDL_Window;
+union SDL_Event;
 
 // The descriptor of the X11 connection of Window, so that the message loop can sleep in
 // poll() until the server sends something; -1 on other window systems.
 int SdlConnectionDescriptor(SDL_Window* Window);
+
+// For an X key press that SDL passed on as a window-system event: IsKeyPress set, and the
+// character the press types with the keyboard's layout and modifiers (0 when none). The
+// backend reads text this way while SDL's text input, and with it the input method, is off.
+char32_t SdlKeyPressCharacter(const SDL_Event& Event, bool& IsKeyPress);
