@@ -13,17 +13,17 @@ add_library(Tessaly::platform ALIAS platform)
 add_library(Tessaly::library ALIAS library)
 add_library(Tessaly::testing ALIAS platform_testing)
 
-# Programs compile against Cairo and Pango through the platform's headers; SDL2 and gdk-pixbuf
+# Programs compile against Cairo and Pango through the platform's headers; SDL2, Xlib and gdk-pixbuf
 # are the platform's own business, but a program linking the static libraries links them too.
 get_target_property(_tessaly_platform_type platform TYPE)
 if(_tessaly_platform_type STREQUAL "STATIC_LIBRARY")
   set(TESSALY_STATIC ON)
-  set(TESSALY_PC_REQUIRES "cairo pangocairo fontconfig sdl2 gdk-pixbuf-2.0")
+  set(TESSALY_PC_REQUIRES "cairo pangocairo fontconfig sdl2 x11 gdk-pixbuf-2.0")
   set(TESSALY_PC_REQUIRES_PRIVATE "")
 else()
   set(TESSALY_STATIC OFF)
   set(TESSALY_PC_REQUIRES "cairo pangocairo fontconfig")
-  set(TESSALY_PC_REQUIRES_PRIVATE "sdl2 gdk-pixbuf-2.0")
+  set(TESSALY_PC_REQUIRES_PRIVATE "sdl2 x11 gdk-pixbuf-2.0")
 endif()
 
 # ---- The CMake package

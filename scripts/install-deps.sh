@@ -8,6 +8,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   clang-format clang-tidy # scripts/lint.sh
   libsdl2-dev
+  libx11-dev # the SDL backend's own X clipboard (also pulled in by libsdl2-dev)
   libcairo2-dev
   libpango1.0-dev libfontconfig-dev
   libgdk-pixbuf-2.0-dev
