@@ -18,11 +18,19 @@ void TClipboard::SetTextBuf(const Char* Buffer) {
 }
 
 void TClipboard::SetAsText(const String& Value) {
-  Current()->SetClipboardText(StringToUtf8(Value));
+  if (!Current()->SetClipboardText(StringToUtf8(Value)))
+    throw Exception(
+        u"The text could not be copied: the window system kept the clipboard from this "
+        u"program. The clipboard is as it was.");
 }
 
 String TClipboard::AsText() const {
-  return Utf8ToString(Current()->ClipboardText());
+  std::string Utf8;
+  if (!Current()->ClipboardText(Utf8))
+    throw Exception(
+        u"The clipboard's text could not be pasted: the program that holds it stopped sending "
+        u"it before it was whole. Nothing was pasted.");
+  return Utf8ToString(Utf8);
 }
 
 bool TClipboard::HasText() const {

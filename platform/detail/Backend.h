@@ -50,10 +50,13 @@ class Backend {
   // method opens its candidate window beside it.
   virtual void SetTextInputRect(HWND Window, const TRect& ScreenRect) = 0;
 
-  // Raw clipboard bytes (UTF-8 as the desktop offers them).
-  virtual std::string ClipboardText() = 0;
+  // Raw clipboard bytes (UTF-8 as the desktop offers them), whole, of any size: empty when the
+  // clipboard holds no text. False, with Utf8 left alone, when the program that holds the
+  // clipboard stopped sending its text before it was whole.
+  virtual bool ClipboardText(std::string& Utf8) = 0;
   virtual bool HasClipboardText() = 0;
-  virtual void SetClipboardText(const std::string& Utf8) = 0;
+  // False when the window system gave the clipboard to nobody: it stays as it was.
+  virtual bool SetClipboardText(const std::string& Utf8) = 0;
 
   // A descriptor that becomes readable when events arrive, or -1 when there is none.
   virtual int EventDescriptor() = 0;

@@ -31,7 +31,7 @@ for program in "$demo" "$glyph_check" "$focus_thief" "$send_close" "$cursor_shap
     exit 2
   fi
 done
-for tool in Xvfb xdotool xclip xmodmap xwininfo xprop import convert compare cmp od yes; do
+for tool in Xvfb xdotool xclip xmodmap xwininfo xprop import convert compare cmp od yes timeout; do
   if ! command -v "$tool" >/dev/null; then
     echo "e2e: $tool is not installed (scripts/install-deps.sh installs it)" >&2
     exit 2
@@ -322,8 +322,9 @@ box_open() {
 box_closed() { [ -z "$(xdotool search --onlyvisible --name "^$box_title\$" 2>/dev/null)" ]; }
 
 # ---- the desktop clipboard, read and written by xclip as any other program would
+# Bounded: a reader waits as long as its owner keeps it waiting.
 clipboard_holds() {
-  xclip -selection clipboard -o -t UTF8_STRING >"$work/clipboard" 2>/dev/null &&
+  timeout "$wait_seconds" xclip -selection clipboard -o -t UTF8_STRING >"$work/clipboard" 2>/dev/null &&
     cmp -s "$work/clipboard" "$1"
 }
 # Puts a file's bytes on the clipboard: xclip serves them until another program takes the
@@ -711,7 +712,8 @@ if wait_for find_demo && [ -n "$demo_window" ]; then
   # A program that stops sending half-way: the paste gives up (after 5 s without progress),
   # tells the user in a message box and leaves the name as it was.
   "$clipboard_peer" stalled-owner >"$work/peer.out" 2>"$work/peer.err" &
-  started+=("$!")
+  peer_pid=$!
+  started+=("$peer_pid")
   peer_owns() { grep -qx owner "$work/peer.out"; }
   if wait_for peer_owns; then
     click 200 21
@@ -722,7 +724,7 @@ if wait_for find_demo && [ -n "$demo_window" ]; then
       set_clipboard "not the report" || true
       xdotool key ctrl+c
       report_copied() {
-        xclip -selection clipboard -o -t UTF8_STRING >"$work/clipboard" 2>/dev/null &&
+        timeout "$wait_seconds" xclip -selection clipboard -o -t UTF8_STRING >"$work/clipboard" 2>/dev/null &&
           grep -q 'could not be pasted' "$work/clipboard"
       }
       if wait_for report_copied; then
@@ -747,6 +749,10 @@ if wait_for find_demo && [ -n "$demo_window" ]; then
   else
     fail "ClipboardPeer takes the clipboard" "$(cat "$work/peer.err")"
   fi
+  # Gone in any case, with the clipboard if it still has it: xclip would wait for its pieces
+  # for ever.
+  kill "$peer_pid" 2>/dev/null || true
+  wait "$peer_pid" 2>/dev/null || true
 
   # A program that asks for the demo's 1 MB text and vanishes after the first go-ahead: the
   # demo's next piece goes to a window that is gone (an X error on its connection), and it runs

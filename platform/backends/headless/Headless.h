@@ -54,6 +54,9 @@ void WhenIdle(std::function<void()> Action);
 // in any encoding.
 std::string ClipboardBytes();
 void SetClipboardBytes(const std::string& Bytes);
+// Another program takes the clipboard and stops sending its text half-way, as a hung or dead
+// program does: reads fail (TClipboard::AsText throws) until the clipboard is set again.
+void StallClipboard();
 
 // The window's client area as last painted.
 bool SavePng(TCustomForm* Form, const std::string& Path);

@@ -59,9 +59,17 @@ class HeadlessBackend final : public Backend {
   void CaptureMouse(bool) override {}
   void SetTextInputRect(HWND, const TRect& ScreenRect) override { FTextInputRect = ScreenRect; }
 
-  std::string ClipboardText() override { return FClipboard; }
-  bool HasClipboardText() override { return !FClipboard.empty(); }
-  void SetClipboardText(const std::string& Utf8) override { FClipboard = Utf8; }
+  bool ClipboardText(std::string& Utf8) override {
+    if (FClipboardStalled) return false;
+    Utf8 = FClipboard;
+    return true;
+  }
+  bool HasClipboardText() override { return FClipboardStalled || !FClipboard.empty(); }
+  bool SetClipboardText(const std::string& Utf8) override {
+    FClipboard = Utf8;
+    FClipboardStalled = false;
+    return true;
+  }
 
   int EventDescriptor() override { return -1; }
   void PumpEvents() override {}
@@ -94,6 +102,7 @@ class HeadlessBackend final : public Backend {
   TCursor FCursorShape = crArrow;
   TRect FTextInputRect;
   std::string FClipboard;
+  bool FClipboardStalled = false;  // another program holds the clipboard and stopped sending
   std::map<HWND, NativeWindow> FWindows;
   uint64_t FOrder = 0;
   std::deque<std::function<void()>> FIdleActions;
@@ -130,6 +139,7 @@ void Use() {
     System().SetBackend(new HeadlessBackend(false));
   HeadlessBackend& B = Current();
   B.FClipboard.clear();
+  B.FClipboardStalled = false;
   B.FCursor = {};
   B.FTextInputRect = {};
   B.FIdleActions.clear();
@@ -213,6 +223,10 @@ std::string ClipboardBytes() {
 }
 void SetClipboardBytes(const std::string& Bytes) {
   Current().FClipboard = Bytes;
+  Current().FClipboardStalled = false;
+}
+void StallClipboard() {
+  Current().FClipboardStalled = true;
 }
 
 bool SavePng(TCustomForm* Form, const std::string& Path) {

@@ -261,17 +261,17 @@ class SdlBackend final : public Backend {
     SDL_SetTextInputRect(&Area);
   }
 
-  std::string ClipboardText() override {
+  bool ClipboardText(std::string& Utf8) override {
     OpenClipboard();
-    return FClipboard.Text();
+    return FClipboard.Text(Utf8);
   }
   bool HasClipboardText() override {
     OpenClipboard();
     return FClipboard.HasText();
   }
-  void SetClipboardText(const std::string& Utf8) override {
+  bool SetClipboardText(const std::string& Utf8) override {
     OpenClipboard();
-    FClipboard.SetText(Utf8);
+    return FClipboard.SetText(Utf8);
   }
 
   // Once the clipboard has its own connection, the loop sleeps on a set of both.

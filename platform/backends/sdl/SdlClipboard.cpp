@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include "platform/System.h"
 #include "platform/backends/sdl/XClipboard.h"
 
 SdlClipboard::SdlClipboard(bool OnX11) : FOnX11(OnX11) {}
@@ -29,24 +28,21 @@ void SdlClipboard::Close() {
   FSelection = nullptr;
 }
 
-std::string SdlClipboard::Text() {
+bool SdlClipboard::Text(std::string& Utf8) {
   XClipboard* Selection = this->Selection();
   if (Selection == nullptr) {
     char* Text = SDL_GetClipboardText();
-    std::string Result = Text != nullptr ? Text : "";
+    Utf8 = Text != nullptr ? Text : "";
     SDL_free(Text);
-    return Result;
+    return true;
   }
-  std::string Utf8;
-  switch (Selection->ReadText(Utf8)) {
-    case XClipboard::ReadResult::Text: return Utf8;
-    case XClipboard::ReadResult::NoText: return {};
+  std::string Read;
+  switch (Selection->ReadText(Read)) {
+    case XClipboard::ReadResult::Text: Utf8 = std::move(Read); return true;
+    case XClipboard::ReadResult::NoText: Utf8.clear(); return true;
     case XClipboard::ReadResult::Stalled: break;
   }
-  throw Exception(Utf8ToString(
-      "The clipboard's text could not be pasted: the program that holds it stopped sending it "
-      "(nothing came for " +
-      std::to_string(XClipboard::kReadSilenceLimit.count()) + " seconds)."));
+  return false;
 }
 
 bool SdlClipboard::HasText() {
@@ -55,16 +51,10 @@ bool SdlClipboard::HasText() {
   return Selection->HasText();
 }
 
-void SdlClipboard::SetText(const std::string& Utf8) {
+bool SdlClipboard::SetText(const std::string& Utf8) {
   XClipboard* Selection = this->Selection();
-  if (Selection == nullptr) {
-    SDL_SetClipboardText(Utf8.c_str());
-    return;
-  }
-  if (!Selection->SetText(Utf8))
-    throw Exception(
-        u"The text could not be copied: the window system kept the clipboard from "
-        u"this program. The clipboard is as it was.");
+  if (Selection == nullptr) return SDL_SetClipboardText(Utf8.c_str()) == 0;
+  return Selection->SetText(Utf8);
 }
 
 int SdlClipboard::Descriptor() const {

@@ -24,13 +24,10 @@ class SdlClipboard {
   // Closes it (before SDL closes its own).
   void Close();
 
-  // Throws Exception when the owner stopped sending its text before it was whole: nothing is
-  // pasted then, and the user is told why.
-  std::string Text();
+  // As Backend::ClipboardText and SetClipboardText.
+  bool Text(std::string& Utf8);
   bool HasText();
-  // Throws Exception when the window system gave the clipboard to nobody; the clipboard stays
-  // as it was.
-  void SetText(const std::string& Utf8);
+  bool SetText(const std::string& Utf8);
 
   // The clipboard's own connection, once open (-1 before and off X11), and its events.
   int Descriptor() const;
