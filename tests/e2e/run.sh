@@ -770,6 +770,49 @@ if wait_for find_demo && [ -n "$demo_window" ]; then
       "$(cat "$work/peer.err"); clipboard: $(clipboard_shown)"
   fi
 
+  # The older text target, STRING, is Latin-1 both ways: a program that offers nothing else
+  # has its text pasted as the same characters, and the demo's text read as STRING comes out
+  # one byte per character, with '?' for each character that Latin-1 lacks.
+  printf 'caf\351 na\357ve' >"$work/latin1"
+  printf 'café naïve李𠮷' >"$work/latin1.utf8"
+  printf 'caf\351 na\357ve??' >"$work/latin1.out"
+  latin1_served() {
+    timeout "$wait_seconds" xclip -selection clipboard -o -t STRING 2>/dev/null | cmp -s - "$1"
+  }
+  xclip -selection clipboard -t STRING -quiet -i "$work/latin1" >/dev/null 2>&1 &
+  xclip_pid=$!
+  started+=("$xclip_pid")
+  if wait_for latin1_served "$work/latin1"; then
+    click 200 21
+    xdotool key End shift+Home ctrl+v
+    xdotool type "李𠮷"
+    xdotool key shift+Home ctrl+c
+    if wait_for ended "$xclip_pid" && wait_for clipboard_holds "$work/latin1.utf8"; then
+      pass "a text offered only as Latin-1 (STRING) is pasted as the same characters"
+    else
+      fail "a text offered only as Latin-1 (STRING) is pasted as the same characters" \
+        "clipboard: $(clipboard_shown)"
+    fi
+    if latin1_served "$work/latin1.out"; then
+      pass "the demo's text read as STRING is Latin-1"
+    else
+      fail "the demo's text read as STRING is Latin-1" \
+        "$(timeout "$wait_seconds" xclip -selection clipboard -o -t STRING 2>/dev/null | od -An -c | head -c 120)"
+    fi
+  else
+    fail "xclip offers a Latin-1 text as STRING" "it does not"
+  fi
+  timeout "$wait_seconds" xclip -selection clipboard -o -t TARGETS >"$work/targets" 2>/dev/null || true
+  missing_targets=
+  for target in TARGETS TIMESTAMP UTF8_STRING TEXT 'text/plain;charset=utf-8' text/plain STRING; do
+    grep -qxF "$target" "$work/targets" || missing_targets="$missing_targets $target"
+  done
+  if [ -z "$missing_targets" ]; then
+    pass "the demo offers the text targets ($(tr '\n' ' ' <"$work/targets"))"
+  else
+    fail "the demo offers the text targets" "missing:$missing_targets; offered: $(tr '\n' ' ' <"$work/targets")"
+  fi
+
   close_and_check demo3 "$demo_pid" "$demo_window" " after the large copies and pastes"
   if [ ! -s "$work/demo3.err" ]; then
     pass "the third run wrote nothing to standard error"
