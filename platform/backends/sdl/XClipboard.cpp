@@ -32,6 +32,7 @@ struct PropertyValue {
   Atom Type = None;
   int Format = 0;
   std::string Bytes;
+  bool Read = true;  // false when the server refused to hand it over (out of memory, say)
 };
 
 }  // namespace
@@ -109,6 +110,7 @@ struct XClipboard::Parts {
       if (XGetWindowProperty(Connection, Own, Atoms.Transfer, Offset, 1L << 22, True,
                              AnyPropertyType, &Type, &Format, &Items, &After, &Data) != Success) {
         if (Data != nullptr) XFree(Data);
+        Value.Read = false;
         return Value;
       }
       Value.Type = Type;
@@ -123,6 +125,8 @@ struct XClipboard::Parts {
     }
   }
 
+  // Stalled: the owner went silent, or what it sent could not be read; either way the text
+  // cannot come whole.
   enum class Conversion { Done, Refused, Stalled };
 
   // Asks the owner for Target and reads its answer, in pieces when it sends INCR.
@@ -139,6 +143,7 @@ struct XClipboard::Parts {
       return Conversion::Stalled;
     if (Event.xselection.property == None) return Conversion::Refused;
     Result = TakeProperty();
+    if (!Result.Read) return Conversion::Stalled;
     if (Result.Type != Atoms.Incr) return Conversion::Done;
     // Taking the INCR property was the go-ahead; each piece is a new value of the property, and
     // taking it asks for the next, until an empty one.
@@ -146,7 +151,7 @@ struct XClipboard::Parts {
     if (Result.Bytes.size() >= sizeof(long)) {
       long Announced = 0;
       std::copy_n(Result.Bytes.data(), sizeof Announced, reinterpret_cast<char*>(&Announced));
-      Whole.reserve(static_cast<size_t>(std::clamp(Announced, 0L, 1L << 30)));
+      Whole.reserve(static_cast<size_t>(std::clamp(Announced, 0L, 1L << 28)));
     }
     Atom Type = None;
     for (;;) {
@@ -158,6 +163,7 @@ struct XClipboard::Parts {
               Event))
         return Conversion::Stalled;
       PropertyValue Piece = TakeProperty();
+      if (!Piece.Read) return Conversion::Stalled;
       if (Type == None) Type = Piece.Type;
       if (Piece.Bytes.empty()) break;
       Whole += Piece.Bytes;

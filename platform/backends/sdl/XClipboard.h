@@ -36,7 +36,7 @@ class XClipboard {
   enum class ReadResult {
     Text,    // Utf8 holds the clipboard's text, whole
     NoText,  // nobody owns the clipboard, or its owner offers no text
-    Stalled  // the owner stopped answering before the text was whole
+    Stalled  // the owner stopped answering before the text was whole, or it could not be read
   };
   // Blocks until the owner has sent its text (or went silent for kReadSilenceLimit), answering
   // requests to this program meanwhile.
