@@ -23,7 +23,7 @@ install(TARGETS testing EXPORT TessalyTestingTargets
   ARCHIVE COMPONENT testing EXCLUDE_FROM_ALL
   FILE_SET HEADERS DESTINATION ${TESSALY_INSTALL_INCLUDEDIR} COMPONENT testing EXCLUDE_FROM_ALL)
 
-# Programs compile against Cairo and Pango through the platform's headers; SDL2 and gdk-pixbuf
+# Programs compile against Cairo and Pango through the platform's headers; SDL2, Xlib and gdk-pixbuf
 # are the platform's own business, but a program linking the static libraries links them too.
 get_target_property(_tessaly_platform_type platform TYPE)
 if(_tessaly_platform_type STREQUAL "STATIC_LIBRARY")

@@ -23,15 +23,26 @@ void TClipboard::SetTextBuf(const Char* Buffer) {
 }
 
 void TClipboard::SetAsText(const String& Value) {
-  if (FKind == TClipboardKind::PrimarySelection)
+  if (FKind == TClipboardKind::PrimarySelection) {
     Current()->SetPrimarySelectionText(StringToUtf8(Value));
-  else
-    Current()->SetClipboardText(StringToUtf8(Value));
+    return;
+  }
+  if (!Current()->SetClipboardText(StringToUtf8(Value)))
+    throw Exception(
+        u"The text could not be copied: the window system kept the clipboard from this "
+        u"program. The clipboard is as it was.");
 }
 
+// The primary selection is a convenience: what it cannot give pastes as nothing.
 String TClipboard::AsText() const {
-  return Utf8ToString(FKind == TClipboardKind::PrimarySelection ? Current()->PrimarySelectionText()
-                                                                : Current()->ClipboardText());
+  if (FKind == TClipboardKind::PrimarySelection)
+    return Utf8ToString(Current()->PrimarySelectionText());
+  std::string Utf8;
+  if (!Current()->ClipboardText(Utf8))
+    throw Exception(
+        u"The clipboard's text could not be pasted: the program that holds it stopped sending "
+        u"it before it was whole. Nothing was pasted.");
+  return Utf8ToString(Utf8);
 }
 
 bool TClipboard::HasText() const {

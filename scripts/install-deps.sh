@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libsdl2-dev
-  libx11-dev # the SDL backend reads key presses while the input method is off
+  libx11-dev # the SDL backend's own X clipboard and key presses while the input method is off
   libcairo2-dev
   libpango1.0-dev libfontconfig-dev
   libgdk-pixbuf-2.0-dev

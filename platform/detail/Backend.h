@@ -54,10 +54,13 @@ class Backend {
   // Makes the input method drop the composition under way, committing nothing.
   virtual void ResetInputMethod() = 0;
 
-  // Raw clipboard bytes (UTF-8 as the desktop offers them).
-  virtual std::string ClipboardText() = 0;
+  // Raw clipboard bytes (UTF-8 as the desktop offers them), whole, of any size: empty when the
+  // clipboard holds no text. False, with Utf8 left alone, when the program that holds the
+  // clipboard stopped sending its text before it was whole.
+  virtual bool ClipboardText(std::string& Utf8) = 0;
   virtual bool HasClipboardText() = 0;
-  virtual void SetClipboardText(const std::string& Utf8) = 0;
+  // False when the window system gave the clipboard to nobody: it stays as it was.
+  virtual bool SetClipboardText(const std::string& Utf8) = 0;
   // The primary selection (X11's), raw UTF-8; a window system without one keeps nothing.
   virtual std::string PrimarySelectionText() { return {}; }
   virtual void SetPrimarySelectionText(const std::string&) {}

@@ -8,7 +8,7 @@
 # usage: tests/e2e/run.sh <build-dir>
 #
 # The build directory must hold demo/Project1 and the helpers of tests/e2e (GlyphCheck,
-# FocusThief, SendClose, CursorShape). Typing through a real input method is tests/e2e/ime.sh,
+# FocusThief, SendClose, CursorShape, ClipboardPeer, XErrorProbe). Typing through a real input method is tests/e2e/ime.sh,
 # run at the end in a D-Bus session of its own (it installs IBus and ibus-table). Waits poll generously (up to 30 s) so that a loaded
 # machine does not fail a check; nothing here measures speed.
 set -euo pipefail
@@ -23,13 +23,16 @@ glyph_check=$build/tests/e2e/GlyphCheck
 focus_thief=$build/tests/e2e/FocusThief
 send_close=$build/tests/e2e/SendClose
 cursor_shape=$build/tests/e2e/CursorShape
-for program in "$demo" "$glyph_check" "$focus_thief" "$send_close" "$cursor_shape"; do
+clipboard_peer=$build/tests/e2e/ClipboardPeer
+x_error_probe=$build/tests/e2e/XErrorProbe
+for program in "$demo" "$glyph_check" "$focus_thief" "$send_close" "$cursor_shape" \
+  "$clipboard_peer" "$x_error_probe"; do
   if [ ! -x "$program" ]; then
     echo "e2e: $program is missing; build the project first" >&2
     exit 2
   fi
 done
-for tool in Xvfb xdotool xclip xmodmap xwininfo xprop import convert compare cmp od; do
+for tool in Xvfb xdotool xclip xmodmap xwininfo xprop import convert compare cmp od yes timeout; do
   if ! command -v "$tool" >/dev/null; then
     echo "e2e: $tool is not installed (scripts/install-test-deps.sh installs it)" >&2
     exit 2
@@ -320,16 +323,22 @@ box_open() {
 box_closed() { [ -z "$(xdotool search --onlyvisible --name "^$box_title\$" 2>/dev/null)" ]; }
 
 # ---- the desktop clipboard, read and written by xclip as any other program would
+# Bounded: a reader waits as long as its owner keeps it waiting.
 clipboard_holds() {
-  xclip -selection clipboard -o -t UTF8_STRING >"$work/clipboard" 2>/dev/null &&
+  timeout "$wait_seconds" xclip -selection clipboard -o -t UTF8_STRING >"$work/clipboard" 2>/dev/null &&
     cmp -s "$work/clipboard" "$1"
 }
-# Puts text on the clipboard: xclip serves it until another program takes the clipboard.
+# Puts a file's bytes on the clipboard: xclip serves them until another program takes the
+# clipboard, and then ends. Sets clipboard_pid.
+set_clipboard_file() {
+  xclip -selection clipboard -quiet -i "$1" >/dev/null 2>&1 &
+  clipboard_pid=$!
+  started+=("$clipboard_pid")
+  wait_for clipboard_holds "$1"
+}
 set_clipboard() {
   printf '%s' "$1" >"$work/clipboard.set"
-  xclip -selection clipboard -quiet -i "$work/clipboard.set" >/dev/null 2>&1 &
-  started+=("$!")
-  wait_for clipboard_holds "$work/clipboard.set"
+  set_clipboard_file "$work/clipboard.set"
 }
 # The clipboard's first bytes, readable in a failure message.
 clipboard_shown() { head -c 120 "$work/clipboard" 2>/dev/null | od -An -c | tr -s ' \n' ' '; }
@@ -635,6 +644,207 @@ if wait_for find_demo && [ -n "$demo_window" ]; then
   fi
 else
   fail "the demo's window opens a second time" "$(cat "$work/demo2.err")"
+fi
+
+
+# ---- texts of any size on the clipboard, in a third run. Each text is pasted from xclip into
+# the user-name box with Ctrl+V, then copied with Ctrl+C; xclip ends when the demo takes the
+# clipboard, which it does only after its paste, and what the demo then serves must be xclip's
+# text byte for byte. Above 256 KiB the demo sends in pieces (INCR), and xclip does above about
+# 1 MiB. The sizes go down so that the box ends with the 1 MB text, whose message box comes
+# next.
+# Exactly $1 bytes of UTF-8 on one line: Latin, Chinese and two characters beyond the Basic
+# Multilingual Plane, over and over, and ASCII to fill up.
+make_text() {
+  local size=$1 pattern='Wang 用户名字 𠮷😀 abc ' length
+  length=$(printf '%s' "$pattern" | wc -c)
+  { yes "$pattern" | tr -d '\n' | head -c $((size / length * length)); } || true
+  printf "%$((size % length))s" '' | tr ' ' x
+}
+demo_running() { ! ended "$demo_pid" && [ -n "$(window_titled "$title")" ]; }
+start demo3 "$demo"
+demo_pid=$last_pid
+demo_window=
+if wait_for find_demo && [ -n "$demo_window" ]; then
+  for megabytes in 40 20 4 1; do
+    text=$work/text-$megabytes.txt
+    make_text $((megabytes * 1000 * 1000)) >"$text"
+    what="a text of $megabytes MB"
+    if ! set_clipboard_file "$text"; then
+      fail "xclip puts $what on the clipboard" "clipboard: $(clipboard_shown)"
+      continue
+    fi
+    xclip_pid=$clipboard_pid
+    click 200 21
+    xdotool key End shift+Home ctrl+v shift+Home ctrl+c
+    if wait_for ended "$xclip_pid" && wait_for clipboard_holds "$text"; then
+      pass "$what pasted from xclip with Ctrl+V and copied back with Ctrl+C arrives byte for byte"
+    else
+      fail "$what pasted from xclip with Ctrl+V and copied back with Ctrl+C arrives byte for byte" \
+        "$(wc -c <"$work/clipboard") bytes: $(clipboard_shown)"
+    fi
+    if demo_running; then
+      pass "the demo runs on after the copy and paste of $what"
+    else
+      fail "the demo runs on after the copy and paste of $what" "$(head -c 400 "$work/demo3.err")"
+      break
+    fi
+  done
+
+  # The message box's Ctrl+C takes the same way out, with a message of a megabyte.
+  text=$work/text-1.txt
+  { printf '用户：' && cat "$text" && printf '\r\n密码：'; } >"$work/expected"
+  set_clipboard "not the message" || true
+  click_ok
+  if demo_running && wait_for box_open; then
+    xdotool key ctrl+c
+    if wait_for clipboard_holds "$work/expected"; then
+      pass "Ctrl+C in the message box copies its whole message of 1 MB"
+    else
+      fail "Ctrl+C in the message box copies its whole message of 1 MB" \
+        "$(wc -c <"$work/clipboard") bytes: $(clipboard_shown)"
+    fi
+    xdotool key Return
+    wait_for box_closed || fail "Enter closes the message box with the 1 MB message" "still open"
+  else
+    fail "\"确定\" with the 1 MB name opens the message box" "no such window"
+  fi
+
+  # A program that stops sending half-way: the paste gives up (after 5 s without progress),
+  # tells the user in a message box and leaves the name as it was.
+  "$clipboard_peer" stalled-owner >"$work/peer.out" 2>"$work/peer.err" &
+  peer_pid=$!
+  started+=("$peer_pid")
+  peer_owns() { grep -qx owner "$work/peer.out"; }
+  if wait_for peer_owns; then
+    click 200 21
+    xdotool key End shift+Home ctrl+v
+    if wait_for box_open; then
+      # xclip takes the clipboard from the stalled program first: reading from that one would
+      # never end.
+      set_clipboard "not the report" || true
+      xdotool key ctrl+c
+      report_copied() {
+        timeout "$wait_seconds" xclip -selection clipboard -o -t UTF8_STRING >"$work/clipboard" 2>/dev/null &&
+          grep -q 'could not be pasted' "$work/clipboard"
+      }
+      if wait_for report_copied; then
+        pass "a paste from a program that stops sending ends in a message box that says so"
+      else
+        fail "a paste from a program that stops sending ends in a message box that says so" \
+          "the box says: $(clipboard_shown)"
+      fi
+      xdotool key Return
+      wait_for box_closed || fail "Enter closes the box of the failed paste" "still open"
+      xdotool key End shift+Home ctrl+c
+      if wait_for clipboard_holds "$text"; then
+        pass "the failed paste leaves the name as it was"
+      else
+        fail "the failed paste leaves the name as it was" \
+          "$(wc -c <"$work/clipboard") bytes: $(clipboard_shown)"
+      fi
+    else
+      fail "a paste from a program that stops sending ends in a message box that says so" \
+        "no message box; the demo is $(demo_running && echo running || echo gone)"
+    fi
+  else
+    fail "ClipboardPeer takes the clipboard" "$(cat "$work/peer.err")"
+  fi
+  # Gone in any case, with the clipboard if it still has it: xclip would wait for its pieces
+  # for ever.
+  kill "$peer_pid" 2>/dev/null || true
+  wait "$peer_pid" 2>/dev/null || true
+
+  # A program that asks for the demo's 1 MB text and vanishes after the first go-ahead: the
+  # demo's next piece goes to a window that is gone (an X error on its connection), and it runs
+  # on, serving its text whole to the next program that asks.
+  if clipboard_holds "$text" &&
+    [ "$("$clipboard_peer" vanishing-requestor 2>"$work/peer.err")" = incr ]; then
+    if demo_running && wait_for clipboard_holds "$text"; then
+      pass "a program that vanishes half-way through a transfer leaves the demo running and its text whole"
+    else
+      fail "a program that vanishes half-way through a transfer leaves the demo running and its text whole" \
+        "$(wc -c <"$work/clipboard") bytes: $(clipboard_shown)"
+    fi
+  else
+    fail "ClipboardPeer asks the demo for its 1 MB text and gets it in pieces" \
+      "$(cat "$work/peer.err"); clipboard: $(clipboard_shown)"
+  fi
+
+  # The older text target, STRING, is Latin-1 both ways: a program that offers nothing else
+  # has its text pasted as the same characters, and the demo's text read as STRING comes out
+  # one byte per character, with '?' for each character that Latin-1 lacks.
+  printf 'caf\351 na\357ve' >"$work/latin1"
+  printf 'café naïve李𠮷' >"$work/latin1.utf8"
+  printf 'caf\351 na\357ve??' >"$work/latin1.out"
+  latin1_served() {
+    timeout "$wait_seconds" xclip -selection clipboard -o -t STRING 2>/dev/null | cmp -s - "$1"
+  }
+  xclip -selection clipboard -t STRING -quiet -i "$work/latin1" >/dev/null 2>&1 &
+  xclip_pid=$!
+  started+=("$xclip_pid")
+  if wait_for latin1_served "$work/latin1"; then
+    click 200 21
+    xdotool key End shift+Home ctrl+v
+    xdotool type "李𠮷"
+    xdotool key shift+Home ctrl+c
+    if wait_for ended "$xclip_pid" && wait_for clipboard_holds "$work/latin1.utf8"; then
+      pass "a text offered only as Latin-1 (STRING) is pasted as the same characters"
+    else
+      fail "a text offered only as Latin-1 (STRING) is pasted as the same characters" \
+        "clipboard: $(clipboard_shown)"
+    fi
+    if latin1_served "$work/latin1.out"; then
+      pass "the demo's text read as STRING is Latin-1"
+    else
+      fail "the demo's text read as STRING is Latin-1" \
+        "$(timeout "$wait_seconds" xclip -selection clipboard -o -t STRING 2>/dev/null | od -An -c | head -c 120)"
+    fi
+  else
+    fail "xclip offers a Latin-1 text as STRING" "it does not"
+  fi
+  timeout "$wait_seconds" xclip -selection clipboard -o -t TARGETS >"$work/targets" 2>/dev/null || true
+  missing_targets=
+  for target in TARGETS TIMESTAMP UTF8_STRING TEXT 'text/plain;charset=utf-8' text/plain STRING; do
+    grep -qxF "$target" "$work/targets" || missing_targets="$missing_targets $target"
+  done
+  if [ -z "$missing_targets" ]; then
+    pass "the demo offers the text targets ($(tr '\n' ' ' <"$work/targets"))"
+  else
+    fail "the demo offers the text targets" "missing:$missing_targets; offered: $(tr '\n' ' ' <"$work/targets")"
+  fi
+
+  close_and_check demo3 "$demo_pid" "$demo_window" " after the large copies and pastes"
+  if [ ! -s "$work/demo3.err" ]; then
+    pass "the third run wrote nothing to standard error"
+  else
+    fail "the third run wrote nothing to standard error" "$(head -c 400 "$work/demo3.err")"
+  fi
+else
+  fail "the demo's window opens a third time" "$(cat "$work/demo3.err")"
+fi
+
+# ---- an X protocol error on SDL's connection is reported and the program goes on, to end
+# with status 0 when its window is closed (Xlib's default handler would end it with 1)
+start probe "$x_error_probe"
+probe_pid=$last_pid
+probe_window=
+probe_went_on() { grep -qx "still here" "$work/probe.out"; }
+find_probe() {
+  probe_window=$(window_titled "X Error Probe")
+  [ -n "$probe_window" ]
+}
+if wait_for probe_went_on && wait_for find_probe; then
+  if grep -q "^X error: BadWindow" "$work/probe.err"; then
+    pass "an X protocol error on SDL's connection is reported on standard error and the program goes on"
+  else
+    fail "an X protocol error on SDL's connection is reported on standard error" \
+      "$(head -c 400 "$work/probe.err")"
+  fi
+  close_and_check probe "$probe_pid" "$probe_window" " after an X protocol error"
+else
+  fail "a program goes on after an X protocol error on SDL's connection" \
+    "$(cat "$work/probe.out") $(head -c 400 "$work/probe.err")"
 fi
 
 # ---- typing through a real input method (IBus), in a session of its own

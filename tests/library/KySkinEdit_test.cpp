@@ -11,6 +11,7 @@
 #include "library/KySkinEdit.h"
 #include "platform/Clipbrd.h"
 #include "platform/WinApi.h"
+#include "platform/testing/FormInspection.h"
 #include "tests/library/EditFixture.h"
 #include "tests/library/EditKeyTable.h"
 
@@ -504,6 +505,31 @@ TEST_F(EditTest, PasteTakesTheValidTextOfAnyClipboard) {
   Run();
   EXPECT_EQ(Edit->Text().size(), size_t{8} << 20);
   EXPECT_EQ(Edit->Selection().EndPos, 8 << 20);
+}
+
+// The program that holds the clipboard stops sending its text half-way: the paste changes
+// nothing (no text, no selection, no change event), the user reads why in a message box, and
+// the next paste works.
+TEST_F(EditTest, APasteThatNeverArrivesWholeChangesNothingAndSaysWhy) {
+  Activate();
+  Prepare(u"abc", 1, 2);
+  Headless::StallClipboard();
+  String Shown;
+  Headless::WhenIdle([&] {
+    Shown = Headless::FormText(Headless::OpenForms().back());
+    Headless::Tap(VK_RETURN);
+  });
+  Headless::Chord({VK_LCONTROL}, 'V');
+  Run();
+  EXPECT_NE(Shown.find(u"could not be pasted"), String::npos) << StringToUtf8(Shown);
+  EXPECT_EQ(Edit->Text(), u"abc");
+  EXPECT_EQ(Edit->Selection(), (TTextSelection{1, 2}));
+  EXPECT_TRUE(Changes.empty());
+
+  Headless::SetClipboardBytes("Z");
+  Headless::Chord({VK_LCONTROL}, 'V');
+  Run();
+  EXPECT_EQ(Edit->Text(), u"aZc");
 }
 
 TEST_F(EditTest, WithoutAHostWindowBlinkAndPressDoNothingWindowed) {

@@ -1,5 +1,6 @@
 // Clipboard round trips, with text that is not valid UTF-16 going out and bytes that are not
-// valid UTF-8 coming in from other programs.
+// valid UTF-8 coming in from other programs, texts of tens of megabytes, and a read that the
+// program holding the clipboard never finishes.
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,52 @@ TEST(Clipboard, InvalidUtf8FromTheDesktopReadsWithReplacementCharacters) {
     EXPECT_TRUE(Clipboard()->HasText());
     EXPECT_EQ(Clipboard()->AsText(), Case.Text);
   }
+}
+
+// Every UTF-8 length (1 to 4 bytes) over and over, at the sizes people copy from logs and
+// documents; compared whole without printing tens of megabytes on a failure.
+TEST(Clipboard, TextsOfAnySizeCrossWhole) {
+  const String Pattern = u"Wang \u7528\u6237\u540D\u5B57 \U00020BB7\U0001F600 caf\u00E9 ";
+  const std::string PatternUtf8 = StringToUtf8(Pattern);
+  for (const size_t Megabytes : {1, 4, 20, 40}) {
+    SCOPED_TRACE(testing::Message() << Megabytes << " MB");
+    const size_t Repeats = Megabytes * 1000 * 1000 / PatternUtf8.size();
+    String Text;
+    std::string Utf8;
+    Text.reserve(Repeats * Pattern.size());
+    Utf8.reserve(Repeats * PatternUtf8.size());
+    for (size_t I = 0; I < Repeats; ++I) {
+      Text += Pattern;
+      Utf8 += PatternUtf8;
+    }
+
+    Clipboard()->SetAsText(Text);
+    const std::string Out = Headless::ClipboardBytes();
+    EXPECT_EQ(Out.size(), Utf8.size());
+    EXPECT_TRUE(Out == Utf8);
+
+    Headless::SetClipboardBytes(Utf8);
+    EXPECT_TRUE(Clipboard()->HasText());
+    const String In = Clipboard()->AsText();
+    EXPECT_EQ(In.size(), Text.size());
+    EXPECT_TRUE(In == Text);
+  }
+}
+
+// The program that holds the clipboard stops sending half-way: the read throws an Exception that
+// says so (nothing half-read comes back), and the clipboard works again once set.
+TEST(Clipboard, AReadThatNeverEndsThrowsAndTheNextCopyWorks) {
+  Clipboard()->SetAsText(u"before");
+  Headless::StallClipboard();
+  EXPECT_TRUE(Clipboard()->HasText());
+  try {
+    (void)Clipboard()->AsText();
+    ADD_FAILURE() << "the read did not throw";
+  } catch (const Exception& E) {
+    EXPECT_NE(E.Message().find(u"could not be pasted"), String::npos) << StringToUtf8(E.Message());
+  }
+  Clipboard()->SetAsText(u"after");
+  EXPECT_EQ(Clipboard()->AsText(), u"after");
 }
 
 }  // namespace

@@ -161,11 +161,18 @@ TEST_F(MessageBoxTest, ASpaceReleaseWhosePressWasNotTheBoxsLeavesItOpen) {
 // Ctrl+C copies the text exactly as the program gave it, line breaks as written, not as
 // the box shows it.
 TEST_F(MessageBoxTest, CtrlCCopiesExactlyTheText) {
+  // A name of a megabyte, in words as a name pasted from a document has them.
+  const String Word = u"Wang \u674E\u96F7 \U00020BB7 ";
+  String Megabyte = u"用户：";
+  for (size_t Bytes = 0; Bytes < 1'000'000; Bytes += StringToUtf8(Word).size())
+    Megabyte += Word;
+  Megabyte += u"\r\n密码：";
   const String Cases[] = {
       u"Disk full & nothing saved",
       u"用户：𠮷田\r\n密码：secret",
       u"Unix\nline\n",
       u"用户：" + String(10000, u'W') + u"\r\n密码：",
+      Megabyte,  // copied whole, far beyond what the box shows
   };
   for (const String& Text : Cases) {
     SCOPED_TRACE(StringToUtf8(Text.substr(0, 40)));

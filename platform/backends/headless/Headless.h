@@ -70,6 +70,9 @@ void SetClipboardBytes(const std::string& Bytes);
 // The primary selection likewise (the last text selected, which a middle click pastes).
 std::string PrimarySelectionBytes();
 void SetPrimarySelectionBytes(const std::string& Bytes);
+// Another program takes the clipboard and stops sending its text half-way, as a hung or dead
+// program does: reads fail (TClipboard::AsText throws) until the clipboard is set again.
+void StallClipboard();
 
 // The window's client area as last painted.
 bool SavePng(TCustomForm* Form, const std::string& Path);

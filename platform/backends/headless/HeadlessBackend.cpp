@@ -61,9 +61,17 @@ class HeadlessBackend final : public Backend {
   void SetInputMethodOpen(bool Open) override { FInputMethodOpen = Open; }
   void ResetInputMethod() override { ++FInputMethodResets; }
 
-  std::string ClipboardText() override { return FClipboard; }
-  bool HasClipboardText() override { return !FClipboard.empty(); }
-  void SetClipboardText(const std::string& Utf8) override { FClipboard = Utf8; }
+  bool ClipboardText(std::string& Utf8) override {
+    if (FClipboardStalled) return false;
+    Utf8 = FClipboard;
+    return true;
+  }
+  bool HasClipboardText() override { return FClipboardStalled || !FClipboard.empty(); }
+  bool SetClipboardText(const std::string& Utf8) override {
+    FClipboard = Utf8;
+    FClipboardStalled = false;
+    return true;
+  }
   std::string PrimarySelectionText() override { return FPrimary; }
   void SetPrimarySelectionText(const std::string& Utf8) override { FPrimary = Utf8; }
 
@@ -101,6 +109,7 @@ class HeadlessBackend final : public Backend {
   int32_t FInputMethodResets = 0;
   std::string FClipboard;
   std::string FPrimary;
+  bool FClipboardStalled = false;  // another program holds the clipboard and stopped sending
   std::map<HWND, NativeWindow> FWindows;
   uint64_t FOrder = 0;
   std::deque<std::function<void()>> FIdleActions;
@@ -138,6 +147,7 @@ void Use() {
   HeadlessBackend& B = Current();
   B.FClipboard.clear();
   B.FPrimary.clear();
+  B.FClipboardStalled = false;
   B.FCursor = {};
   B.FTextInputRect = {};
   B.FIdleActions.clear();
@@ -251,6 +261,10 @@ std::string ClipboardBytes() {
 }
 void SetClipboardBytes(const std::string& Bytes) {
   Current().FClipboard = Bytes;
+  Current().FClipboardStalled = false;
+}
+void StallClipboard() {
+  Current().FClipboardStalled = true;
 }
 
 bool SavePng(TCustomForm* Form, const std::string& Path) {

@@ -12,7 +12,10 @@
 #include <unordered_map>
 
 #include "platform/Forms.h"
+#include "platform/backends/sdl/DescriptorSet.h"
+#include "platform/backends/sdl/SdlClipboard.h"
 #include "platform/backends/sdl/SdlConnection.h"
+#include "platform/backends/sdl/XErrors.h"
 #include "platform/detail/Input.h"
 #include "platform/detail/WindowSystem.h"
 
@@ -148,9 +151,10 @@ void ReleaseQuitSignal(int Signal, const struct sigaction& Previous) {
 
 class SdlBackend final : public Backend {
  public:
-  SdlBackend() {
+  explicit SdlBackend(bool OnX11) : FOnX11(OnX11), FClipboard(OnX11) {
     CatchQuitSignal(SIGINT, PreviousInterrupt);
     CatchQuitSignal(SIGTERM, PreviousTerminate);
+    if (FOnX11) InstallXErrorHandler();
   }
   ~SdlBackend() override {
     ReleaseQuitSignal(SIGINT, PreviousInterrupt);
@@ -159,6 +163,8 @@ class SdlBackend final : public Backend {
       SDL_FreeCursor(Cursor);
     for (auto& [Handle, Window] : FWindows)
       SDL_DestroyWindow(Window);
+    FClipboard.Close();
+    if (FOnX11) RemoveXErrorHandler();
     SDL_Quit();
   }
   const char* Name() const override { return "sdl"; }
@@ -177,7 +183,11 @@ class SdlBackend final : public Backend {
       throw Exception(Utf8ToString(std::string("Cannot create a window: ") + SDL_GetError()));
     FWindows[Handle] = Window;
     FHandles[SDL_GetWindowID(Window)] = Handle;
-    if (FDescriptor < 0) FDescriptor = SdlConnectionDescriptor(Window);
+    if (FDescriptor < 0) {
+      FDescriptor = SdlConnectionDescriptor(Window);
+      if (FOnX11) FClipboard.SetDisplayName(SdlDisplayName(Window));
+      if (FDescriptors != nullptr) FDescriptors->Add(FDescriptor);
+    }
   }
   void DestroyWindow(HWND Handle) override {
     auto Found = FWindows.find(Handle);
@@ -282,14 +292,18 @@ class SdlBackend final : public Backend {
     SDL_StartTextInput();
   }
 
-  std::string ClipboardText() override {
-    char* Text = SDL_GetClipboardText();
-    std::string Result = Text != nullptr ? Text : "";
-    SDL_free(Text);
-    return Result;
+  bool ClipboardText(std::string& Utf8) override {
+    OpenClipboard();
+    return FClipboard.Text(Utf8);
   }
-  bool HasClipboardText() override { return SDL_HasClipboardText() == SDL_TRUE; }
-  void SetClipboardText(const std::string& Utf8) override { SDL_SetClipboardText(Utf8.c_str()); }
+  bool HasClipboardText() override {
+    OpenClipboard();
+    return FClipboard.HasText();
+  }
+  bool SetClipboardText(const std::string& Utf8) override {
+    OpenClipboard();
+    return FClipboard.SetText(Utf8);
+  }
   std::string PrimarySelectionText() override {
     char* Text = SDL_GetPrimarySelectionText();
     std::string Result = Text != nullptr ? Text : "";
@@ -305,18 +319,23 @@ class SdlBackend final : public Backend {
     SDL_SetPrimarySelectionText(Utf8.c_str());
   }
 
-  int EventDescriptor() override { return FDescriptor; }
+  // Once the clipboard has its own connection, the loop sleeps on a set of both.
+  int EventDescriptor() override {
+    return FDescriptors != nullptr ? FDescriptors->Descriptor() : FDescriptor;
+  }
   bool HasQueuedEvents() override {
-    if (QuitRequested.load()) return true;
+    if (QuitRequested.load() || FClipboard.HasQueuedEvents()) return true;
     SDL_PumpEvents();  // moves what Xlib has already read into SDL's queue
     return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
   }
-  // With the connection's descriptor the loop sleeps until the server or a post wakes it;
-  // without one (Wayland) it has to look again now and then.
-  int WaitTimeoutMs() override { return FDescriptor >= 0 ? -1 : 5; }
+  // With the connection's descriptor the loop sleeps until the server or a post wakes it, or
+  // until a stalled clipboard transfer is due to be dropped; without one (Wayland) it has to
+  // look again now and then.
+  int WaitTimeoutMs() override { return FDescriptor >= 0 ? FClipboard.WaitTimeoutMs() : 5; }
   void PumpEvents() override {
     if (QuitRequested.exchange(false))
       WindowSystem::Instance().Queue().QueueInput([] { Application->Terminate(); });
+    FClipboard.ProcessEvents();
     SDL_Event Event;
     while (SDL_PollEvent(&Event))
       Translate(Event);
@@ -327,6 +346,15 @@ class SdlBackend final : public Backend {
     auto Found = FWindows.find(Handle);
     return Found == FWindows.end() ? nullptr : Found->second;
   }
+  // The clipboard's first use opens its connection; from then on the loop sleeps on a set of
+  // SDL's connection and the clipboard's, so that other programs' requests wake it.
+  void OpenClipboard() {
+    if (FDescriptors != nullptr || !FClipboard.Open()) return;
+    auto Set = std::make_unique<DescriptorSet>();
+    if (Set->Add(FClipboard.Descriptor()) && (FDescriptor < 0 || Set->Add(FDescriptor)))
+      FDescriptors = std::move(Set);
+  }
+
   HWND HandleOf(Uint32 WindowId) {
     auto Found = FHandles.find(WindowId);
     return Found == FHandles.end() ? 0 : Found->second;
@@ -459,6 +487,9 @@ class SdlBackend final : public Backend {
     }
   }
 
+  bool FOnX11;
+  SdlClipboard FClipboard;
+  std::unique_ptr<DescriptorSet> FDescriptors;  // SDL's and the clipboard's connections
   std::unordered_map<HWND, SDL_Window*> FWindows;
   String FPlainTyped;  // what the last X key press typed while the input method is off
   std::unordered_map<Uint32, HWND> FHandles;
@@ -497,5 +528,5 @@ Backend* CreateSdlBackend(std::string& WhyNot) {
     return nullptr;
   }
   SDL_StartTextInput();
-  return new SdlBackend;
+  return new SdlBackend(std::string(Driver) == "x11");
 }

@@ -6,12 +6,21 @@
 #include <X11/Xutil.h>
 #endif
 
-int SdlConnectionDescriptor(SDL_Window* Window) {
+namespace {
 #if defined(SDL_VIDEO_DRIVER_X11)
+Display* X11DisplayOf(SDL_Window* Window) {
   SDL_SysWMinfo Info;
   SDL_VERSION(&Info.version);
   if (SDL_GetWindowWMInfo(Window, &Info) && Info.subsystem == SDL_SYSWM_X11)
-    return ConnectionNumber(Info.info.x11.display);
+    return Info.info.x11.display;
+  return nullptr;
+}
+#endif
+}  // namespace
+
+int SdlConnectionDescriptor(SDL_Window* Window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (Display* Connection = X11DisplayOf(Window)) return ConnectionNumber(Connection);
 #else
   (void)Window;
 #endif
@@ -42,4 +51,13 @@ char32_t SdlKeyPressCharacter(const SDL_Event& Event, bool& IsKeyPress) {
   (void)Event;
   return 0;
 #endif
+}
+
+std::string SdlDisplayName(SDL_Window* Window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (Display* Connection = X11DisplayOf(Window)) return DisplayString(Connection);
+#else
+  (void)Window;
+#endif
+  return {};
 }

@@ -2,6 +2,8 @@
 // The window-system connection behind SDL's windows, kept apart because its headers (X11's)
 // define macros that clash with ordinary names.
 
+#include <string>
+
 struct SDL_Window;
 union SDL_Event;
 
@@ -13,3 +15,5 @@ int SdlConnectionDescriptor(SDL_Window* Window);
 // character the press types with the keyboard's layout and modifiers (0 when none). The
 // backend reads text this way while SDL's text input, and with it the input method, is off.
 char32_t SdlKeyPressCharacter(const SDL_Event& Event, bool& IsKeyPress);
+// The name of the X server that Window is on (":0", say); empty on other window systems.
+std::string SdlDisplayName(SDL_Window* Window);
