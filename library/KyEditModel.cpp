@@ -139,7 +139,7 @@ bool TKyEditModel::Replace(TKyEditKind Kind, int32_t Lo, int32_t Hi, const Strin
   // A message hook may have written a text of its own meanwhile.
   const size_t InsertedEnd = static_cast<size_t>(Done.Position) + Done.Inserted.size();
   Done.Exact =
-      FText.size() == std::min(Kept, New.size()) && InsertedEnd <= FText.size() &&
+      FText.size() == Kept && InsertedEnd <= FText.size() &&
       FText.compare(static_cast<size_t>(Done.Position), Done.Inserted.size(), Done.Inserted) == 0;
   if (FOwner == nullptr) return true;
   FOwner->Replaced(Done);

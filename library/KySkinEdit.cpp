@@ -560,6 +560,7 @@ void TKyCustomEdit::PaintSkin() {
     const auto It = std::upper_bound(FPrefix.begin() + 1, FPrefix.end(), ShownLeft - Origin);
     First = static_cast<int32_t>(It - FPrefix.begin()) - 1;
   }
+  const TColor Plain = TextColor();  // asked once per paint, not per cell
   for (int32_t I = First; I < Len && Origin + FPrefix[static_cast<size_t>(I)] < ShownRight; ++I) {
     const TTextChar& Entry = Chars[static_cast<size_t>(I)];
     const auto X = static_cast<int32_t>(Origin + FPrefix[static_cast<size_t>(I)]);
@@ -576,7 +577,7 @@ void TKyCustomEdit::PaintSkin() {
         Off->Brush()->SetStyle(bsClear);
       }
       // A font change lets go of the resolved font: change the colour only when it differs.
-      const TColor Ink = Selected ? FSelectFontColor : TextColor();
+      const TColor Ink = Selected ? FSelectFontColor : Plain;
       if (Off->Font()->Color() != Ink) Off->Font()->SetColor(Ink);
       TRect Cell{X, 1, CellRight, H - 1};
       Char Shown[3] = {Masked ? FModel.PassWordChar() : Entry.Char, 0, 0};

@@ -60,6 +60,16 @@ inline void Press(const Stroke& S) {
     Headless::KeyUp(*M);
 }
 
+// Each stroke in turn: a text typed, or a key pressed with its modifiers.
+inline void PressAll(const std::vector<Stroke>& Strokes) {
+  for (const Stroke& S : Strokes) {
+    if (!S.Typed.empty())
+      Headless::Type(S.Typed);
+    else
+      Press(S);
+  }
+}
+
 struct Row {
   const char* Name;
   String Text;

@@ -33,12 +33,7 @@ class KyEditTest : public EditTest {
   }
   TKyEdit* Ky() { return static_cast<TKyEdit*>(Edit); }
   static void Press(const std::vector<Stroke>& Strokes) {
-    for (const Stroke& S : Strokes) {
-      if (!S.Typed.empty())
-        Headless::Type(S.Typed);
-      else
-        EditKeys::Press(S);
-    }
+    EditKeys::PressAll(Strokes);
     Headless::RunUntilIdle();
   }
   String Primary() { return Utf8ToString(Headless::PrimarySelectionBytes()); }

@@ -259,12 +259,7 @@ TEST_F(EditTest, KeyTable) {
     Edit->SetReadOnly(R.ReadOnly);
     Edit->SetPassWordChar(R.PassWordChar);
     Clipboard()->SetAsText(R.ClipboardBefore);
-    for (const EditKeys::Stroke& S : R.Strokes) {
-      if (!S.Typed.empty())
-        Headless::Type(S.Typed);
-      else
-        EditKeys::Press(S);
-    }
+    EditKeys::PressAll(R.Strokes);
     Run();
     EXPECT_EQ(StringToUtf8(Edit->Text()), StringToUtf8(R.Result));
     EXPECT_EQ(Edit->Selection(), (TTextSelection{R.NewStart, R.NewEnd}));
