@@ -213,7 +213,9 @@ bool KyRegisterEditStreaming() {
        "TKyCustomEdit",
        Published::Constructor<TKyEdit>(),
        {
-           Published::Text<TKyEdit>("Text", &TKyEdit::Text, &TKyEdit::SetText),
+           // A password box's text is a secret: it is never written to a form file.
+           Published::Text<TKyEdit>("Text", &TKyEdit::Text, &TKyEdit::SetText)
+               .StoredUnless(&TKyEdit::HasPassWordChar),
            Published::Number<TKyEdit>("MaxLength", &TKyEdit::MaxLength, &TKyEdit::SetMaxLength, 0),
            Published::Text<TKyEdit>("PassWordChar", &TKyEdit::PassWordCharText,
                                     &TKyEdit::SetPassWordCharText),

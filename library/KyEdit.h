@@ -31,6 +31,7 @@ class TKyEdit : public TKyCustomEdit {
   void SetReadOnly(bool Value) override;
   // A password box keeps no history: setting one forgets it.
   void SetPassWordChar(Char Value) override;
+  bool HasPassWordChar() const { return PassWordChar() != 0; }
   // The password character as form files hold it: one character, or "" for none.
   String PassWordCharText() const;
   // Throws for a text of more than one character.

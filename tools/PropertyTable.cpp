@@ -183,7 +183,7 @@ void PrintClass(const TStreamedClass& Class) {
   if (Conditional)
     std::printf(
         "\n† Stored only where the component allows it as well: a colour or font that follows "
-        "its parent's is the parent's to store.\n");
+        "its parent's is the parent's to store, and a password box's text is never stored.\n");
 }
 
 }  // namespace

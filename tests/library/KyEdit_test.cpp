@@ -466,6 +466,21 @@ TEST_F(KyEditTest, ReadOnlyIgnoresUndoAndRedoKeysButKeepsTheHistory) {
   EXPECT_EQ(Edit->Text(), u"ab cd");
 }
 
+// What was typed before the box became a password box cannot be brought back by undo.
+TEST_F(KyEditTest, BecomingAPasswordBoxForgetsTheHistory) {
+  Activate();
+  Headless::Type(u"secret");
+  Run();
+  ASSERT_EQ(Ky()->UndoDepth(), 1u);
+  Edit->SetPassWordChar(u'*');
+  EXPECT_EQ(Ky()->UndoDepth(), 0u);
+  Headless::Tap(VK_END);
+  Headless::Type(u"x");
+  Press({Ctrl('Z'), Ctrl('Z')});
+  EXPECT_EQ(Edit->Text(), u"secretx");
+  EXPECT_EQ(Ky()->UndoDepth(), 0u);
+}
+
 TEST_F(KyEditTest, UndoOfACutByTheMaximumLengthGivesTheTextBack) {
   Activate();
   Prepare(u"abcde", 0, 0);
@@ -593,8 +608,25 @@ TEST_F(KyEditTest, PublishedPropertiesRoundTrip) {
   Ky()->SetSelectFontColor(clYellow);
   const std::string File = WriteComponentFile(Form);
   for (const char* Expected : {"\"MaxLength\": 8", "\"PassWordChar\": \"●\"", "\"ReadOnly\": true",
-                               "\"Text\": \"名字\"", "\"SelectColor\": 255"})
+                               "\"SelectColor\": 255"})
     EXPECT_NE(File.find(Expected), std::string::npos) << Expected << " in " << File;
+  // A password box's text never reaches the file; an ordinary box's does.
+  EXPECT_EQ(File.find("名字"), std::string::npos) << File;
+  Ky()->SetPassWordChar(0);
+  const std::string Ordinary = WriteComponentFile(Form);
+  EXPECT_NE(Ordinary.find("\"Text\": \"名字\""), std::string::npos) << Ordinary;
+  {
+    TForm OrdinaryCopy(nullptr);
+    ReadComponentFile(&OrdinaryCopy, Ordinary, "Ordinary.json");
+    bool Found = false;
+    for (int32_t I = 0; I < OrdinaryCopy.ComponentCount(); ++I)
+      if (auto* E = dynamic_cast<TKyEdit*>(OrdinaryCopy.Components(I))) {
+        EXPECT_EQ(E->Text(), u"名字");
+        Found = true;
+      }
+    EXPECT_TRUE(Found);
+  }
+  Ky()->SetPassWordChar(u'●');
   TForm Copy(nullptr);
   ReadComponentFile(&Copy, File, "Form.json");
   TKyEdit* Read = nullptr;
@@ -602,7 +634,7 @@ TEST_F(KyEditTest, PublishedPropertiesRoundTrip) {
     if (Copy.Components(I)->Name() == u"NameEdit")
       Read = dynamic_cast<TKyEdit*>(Copy.Components(I));
   ASSERT_NE(Read, nullptr);
-  EXPECT_EQ(Read->Text(), u"名字");
+  EXPECT_EQ(Read->Text(), u"");
   EXPECT_EQ(Read->MaxLength(), 8);
   EXPECT_EQ(Read->PassWordChar(), u'●');
   EXPECT_TRUE(Read->ReadOnly());
