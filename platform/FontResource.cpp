@@ -68,6 +68,7 @@ int32_t PixelsFromPango(int Units) {
 
 FontResource::~FontResource() {
   if (Description != nullptr) pango_font_description_free(Description);
+  if (HexBoxFont != nullptr) g_object_unref(HexBoxFont);
   if (Fontset != nullptr) g_object_unref(Fontset);
 }
 
@@ -168,12 +169,17 @@ namespace {
 
 // Characters whose one-character layout is its font's glyph advance, as checked against full
 // layouts for every code point of the first four planes in the fonts the project ships:
-// no control, format or mark (nor a glyph its font classes as a mark), no space but U+0020
-// (Pango gives the other spaces widths of its own), no noncharacter or special, nothing of the
-// general punctuation block, and not the two vowels that Thai and Lao shaping splits in two
+// no control, format or mark (nor a glyph its font classes as a mark), no emoji, no space but
+// U+0020 (Pango gives the other spaces widths of its own), no noncharacter or special, nothing of
+// the general punctuation block, and not the two vowels that Thai and Lao shaping splits in two
 // (SARA AM).
 bool HasPlainAdvance(char32_t C) {
   if (C >= 0x40000 || (C >= 0xD800 && C < 0xE000)) return false;
+  // Pango itemises emoji apart and may draw them in another font than the fallback picks: the
+  // blocks where they lie go to the shaper.
+  if ((C >= 0x2300 && C < 0x2400) || (C >= 0x25A0 && C < 0x27C0) || (C >= 0x2B00 && C < 0x2C00) ||
+      (C >= 0x1F000 && C < 0x1FC00))
+    return false;
   if ((C >= 0x2000 && C < 0x2070) || (C >= 0xFFF0 && C < 0x10000) || (C >= 0xFDD0 && C < 0xFDF0) ||
       (C & 0xFFFE) == 0xFFFE || C == 0x0E33 || C == 0x0EB3)
     return false;
@@ -191,6 +197,29 @@ bool HasPlainAdvance(char32_t C) {
   }
 }
 
+// Whether any font that fontconfig knows has C: the union of every font's coverage, made once
+// (the first character beyond Latin-1 asks for it; typing in the Latin scripts never does).
+bool AnyFontCovers(char32_t C) {
+  static FcCharSet* const Union = [] {
+    SharedPangoContext();  // the application's font folders join the set first
+    FcCharSet* All = FcCharSetCreate();
+    FcPattern* Any = FcPatternCreate();
+    FcObjectSet* Coverage = FcObjectSetBuild(FC_CHARSET, nullptr);
+    if (FcFontSet* Fonts = FcFontList(FcConfigGetCurrent(), Any, Coverage)) {
+      for (int I = 0; I < Fonts->nfont; ++I) {
+        FcCharSet* Set = nullptr;
+        if (FcPatternGetCharSet(Fonts->fonts[I], FC_CHARSET, 0, &Set) == FcResultMatch)
+          FcCharSetMerge(All, Set, nullptr);
+      }
+      FcFontSetDestroy(Fonts);
+    }
+    FcObjectSetDestroy(Coverage);
+    FcPatternDestroy(Any);
+    return All;
+  }();
+  return FcCharSetHasChar(Union, C) != FcFalse;
+}
+
 // The width of the one character C from the font that Pango's fallback picks for it: its
 // glyph's advance, or the hex box Pango draws when no font has it, rounded as the layout
 // rounds glyph positions. Skips the layout's itemising, shaping and line breaking, which cost
@@ -203,7 +232,15 @@ bool QuickCharacterWidth(FontResource& Font, char32_t C, int32_t& Width) {
         pango_font_map_load_fontset(pango_context_get_font_map(Context), Context, Font.Description,
                                     pango_context_get_language(Context));
   if (Font.Fontset == nullptr) return false;
-  PangoFont* Chosen = pango_fontset_get_font(Font.Fontset, C);
+  PangoFont* Chosen = nullptr;
+  if (C >= 0x100 && !AnyFontCovers(C)) {
+    // Pango walks every fallback font before it settles on the one it draws hex boxes in,
+    // which is the same one for every character that no font has.
+    if (Font.HexBoxFont == nullptr) Font.HexBoxFont = pango_fontset_get_font(Font.Fontset, C);
+    if (Font.HexBoxFont != nullptr) Chosen = PANGO_FONT(g_object_ref(Font.HexBoxFont));
+  } else {
+    Chosen = pango_fontset_get_font(Font.Fontset, C);
+  }
   if (Chosen == nullptr) return false;
   hb_font_t* Shaper = pango_font_get_hb_font(Chosen);
   hb_codepoint_t Glyph = 0;
@@ -231,6 +268,39 @@ bool QuickCharacterWidth(FontResource& Font, char32_t C, int32_t& Width) {
   g_object_unref(Chosen);
   Width = PANGO_PIXELS_CEIL(PANGO_UNITS_ROUND(Advance));
   return true;
+}
+
+// Characters whose one-character layout differs from their shaped glyphs: the layout expands
+// a tab to a tab stop, breaks the line at a line or paragraph separator and may show the
+// hyphenation point as a hyphen.
+bool OnlyTheLayoutMeasures(char32_t C) {
+  return C == u'\t' || (C >= 0x2027 && C <= 0x2029);
+}
+
+// The width of the one character C as the layout shapes it (itemised into its font and shaped
+// with HarfBuzz, positions rounded as the layout rounds them) without the layout's own work:
+// marks, formats, spaces and the rest that the glyph advance alone does not give. A few times
+// cheaper than a layout; checked equal to it for every code point of the first four planes.
+int32_t ShapedCharacterWidth(const FontResource& Font, std::u16string_view Text) {
+  const std::string Utf8 = StringToUtf8(Text);
+  PangoAttrList* Attributes = pango_attr_list_new();
+  pango_attr_list_insert(Attributes, pango_attr_font_desc_new(Font.Description));
+  GList* Items = pango_itemize(SharedPangoContext(), Utf8.data(), 0, static_cast<int>(Utf8.size()),
+                               Attributes, nullptr);
+  PangoGlyphString* Glyphs = pango_glyph_string_new();
+  int Units = 0;
+  for (GList* Link = Items; Link != nullptr; Link = Link->next) {
+    auto* Item = static_cast<PangoItem*>(Link->data);
+    pango_shape_with_flags(Utf8.data() + Item->offset, Item->length, Utf8.data(),
+                           static_cast<int>(Utf8.size()), &Item->analysis, Glyphs,
+                           PANGO_SHAPE_ROUND_POSITIONS);
+    Units += pango_glyph_string_get_width(Glyphs);
+    pango_item_free(Item);
+  }
+  g_list_free(Items);
+  pango_glyph_string_free(Glyphs);
+  pango_attr_list_unref(Attributes);
+  return PANGO_PIXELS_CEIL(Units);
 }
 
 // The code point of a text of one character, or 0.
@@ -261,8 +331,10 @@ int32_t MeasureTextWidth(FontResource& Font, std::u16string_view Text) {
   }
   int32_t Width = 0;
   const char32_t Only = OnlyCharacter(Text);
-  if (Only == 0 || !QuickCharacterWidth(Font, Only, Width))
+  if (Only == 0 || OnlyTheLayoutMeasures(Only))
     Width = MeasureTextWidthByLayout(Font, Text);
+  else if (!QuickCharacterWidth(Font, Only, Width))
+    Width = ShapedCharacterWidth(Font, Text);
   if (Text.size() == 1) Font.CharWidths.emplace(Text[0], Width);
   return Width;
 }

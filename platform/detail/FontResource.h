@@ -21,6 +21,7 @@ struct FontResource {
   bool StrikeOut = false;
   std::unordered_map<char16_t, int32_t> CharWidths;
   PangoFontset* Fontset = nullptr;  // the fonts that the description resolves to, once asked
+  PangoFont* HexBoxFont = nullptr;  // of them, the one that draws what no font has, once asked
   TextLayoutCache Layouts;
   ~FontResource();
 };
