@@ -1,6 +1,7 @@
-// The cost of one pass of the timer manager over many timer objects, none of them due, next to
-// a bare loop that makes the same due tests over as many plain objects. The fake multimedia
-// timer is installed, so no tick interferes and the clock stands still.
+// The cost of one pass of the timer manager over many timer objects, none of them due or all of
+// them due, next to a bare loop that makes the same due tests and firings over as many plain
+// objects. The fake multimedia timer is installed, so no tick interferes and the clock moves
+// only when a benchmark moves it.
 
 #include <benchmark/benchmark.h>
 
@@ -24,49 +25,80 @@ class TPassMgr : public TKyTimerMgr {
   using TKyTimerMgr::ProcessTimers;
 };
 
-void ManagerPass(benchmark::State& State) {
+// Interval 1000 with the clock standing still: nothing is due. Interval 1 with the clock moved
+// on by one millisecond before each pass: everything is due and fires.
+constexpr Cardinal kNothingDue = 1000, kAllDue = 1;
+
+void ManagerPass(benchmark::State& State, Cardinal Interval) {
   TPassMgr Mgr;
   for (int64_t I = 0; I < State.range(0); ++I) {
     TKyTimerObject* Timer = Mgr.AddTimer();
+    Timer->SetInterval(Interval);
     Timer->SetOnTimer([](TObject*) {});
   }
-  for (auto _ : State)
+  Cardinal Now = timeGetTime();
+  for (auto _ : State) {
+    if (Interval == kAllDue) Clock.SetTime(++Now);
     Mgr.ProcessTimers(true);
+  }
   State.SetItemsProcessed(State.iterations() * State.range(0));
 }
 
-// The same fields and the same five tests, in plain memory, under a plain lock.
+// The same fields, the same tests and the same firing (count, handler, rate, new period), in
+// plain memory, under a plain lock: the least a pass that walks every timer can do.
 struct TPlainTimer {
   bool Enabled = true;
   bool SyncEvent = true;
   Cardinal Interval = 1000;
   Cardinal LastTickCount = 5000;
+  Cardinal ExecCount = 0;
+  double ActualFPS = 0;
   TNotifyEvent OnTimer = [](TObject*) {};
 };
 
-void BarePass(benchmark::State& State) {
+void BarePass(benchmark::State& State, Cardinal Interval) {
   std::vector<std::unique_ptr<TPlainTimer>> Timers;
-  for (int64_t I = 0; I < State.range(0); ++I)
+  for (int64_t I = 0; I < State.range(0); ++I) {
     Timers.push_back(std::make_unique<TPlainTimer>());
+    Timers.back()->Interval = Interval;
+  }
   std::recursive_mutex Lock;
   const bool Sync = true;
+  Cardinal Now = timeGetTime();
   for (auto _ : State) {
+    if (Interval == kAllDue) Clock.SetTime(++Now);
     std::lock_guard Guard(Lock);
-    const Cardinal Now = timeGetTime();
-    int Due = 0;
+    const Cardinal PassTime = timeGetTime();
     for (const auto& T : Timers) {
       if (T->Enabled && T->SyncEvent == Sync && T->Interval != 0 &&
-          Now - T->LastTickCount >= T->Interval && T->OnTimer) {
-        ++Due;
+          PassTime - T->LastTickCount >= T->Interval && T->OnTimer) {
+        T->ActualFPS = 1000.0 / (PassTime - T->LastTickCount);
+        T->LastTickCount = PassTime;
+        ++T->ExecCount;
+        T->OnTimer(nullptr);
       }
     }
-    benchmark::DoNotOptimize(Due);
+    benchmark::ClobberMemory();
   }
   State.SetItemsProcessed(State.iterations() * State.range(0));
 }
 
-BENCHMARK(ManagerPass)->Arg(1)->Arg(100)->Arg(10000)->Arg(100000);
-BENCHMARK(BarePass)->Arg(1)->Arg(100)->Arg(10000)->Arg(100000);
+void NothingDue(benchmark::State& State) {
+  ManagerPass(State, kNothingDue);
+}
+void NothingDueBare(benchmark::State& State) {
+  BarePass(State, kNothingDue);
+}
+void AllDue(benchmark::State& State) {
+  ManagerPass(State, kAllDue);
+}
+void AllDueBare(benchmark::State& State) {
+  BarePass(State, kAllDue);
+}
+BENCHMARK(NothingDue)->Arg(1)->Arg(100)->Arg(10000)->Arg(100000);
+BENCHMARK(NothingDueBare)->Arg(1)->Arg(100)->Arg(10000)->Arg(100000);
+BENCHMARK(AllDue)->Arg(1)->Arg(100)->Arg(10000)->Arg(100000);
+BENCHMARK(AllDueBare)->Arg(1)->Arg(100)->Arg(10000)->Arg(100000);
 
 // Keeps the console output and remembers the mean time of each benchmark for the table.
 class TTableReporter : public benchmark::ConsoleReporter {
@@ -91,11 +123,14 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   TTableReporter Reporter;
   benchmark::RunSpecifiedBenchmarks(&Reporter);
-  std::printf("\n| timers | one pass | bare loop | ratio |\n|---:|---:|---:|---:|\n");
-  for (const auto& [Args, Ours] : Reporter.Times["ManagerPass"]) {
-    const double Bare = Reporter.Times["BarePass"][Args];
-    std::printf("| %s | %.2f us | %.2f us | %.2f |\n", Args.c_str(), Ours / 1000, Bare / 1000,
-                Bare > 0 ? Ours / Bare : 0.0);
+  std::printf("\n| timers | due | one pass | bare loop | ratio |\n|---:|---|---:|---:|---:|\n");
+  for (const char* Kind : {"NothingDue", "AllDue"}) {
+    for (const auto& [Args, Ours] : Reporter.Times[Kind]) {
+      const double Bare = Reporter.Times[std::string(Kind) + "Bare"][Args];
+      std::printf("| %s | %s | %.2f us | %.2f us | %.2f |\n", Args.c_str(),
+                  std::string(Kind) == "AllDue" ? "all" : "none", Ours / 1000, Bare / 1000,
+                  Bare > 0 ? Ours / Bare : 0.0);
+    }
   }
   SetMultimediaTimer(nullptr);
   benchmark::Shutdown();

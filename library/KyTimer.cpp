@@ -1,5 +1,6 @@
 #include "library/KyTimer.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "platform/Forms.h"
@@ -64,6 +65,7 @@ void TKyTimerMgr::StopTimer() {
 
 TKyTimerObject* TKyTimerMgr::AddTimer() {
   auto* TimerObject = new TKyTimerObject;
+  TimerObject->FScheduleChanged = &FScheduleChanged;
   TList<TKyTimerObject*>* List = FTimerList->LockList();
   try {
     List->Add(TimerObject);
@@ -72,6 +74,7 @@ TKyTimerObject* TKyTimerMgr::AddTimer() {
     delete TimerObject;
     throw;
   }
+  FScheduleChanged.store(true, std::memory_order_release);
   FTimerList->UnlockList();
   return TimerObject;
 }
@@ -158,8 +161,13 @@ bool TKyTimerMgr::ProcessTimers(bool Sync) {
   ++FPassDepth;
 
   const Cardinal Now = timeGetTime();
+  // Until a setter or an addition says otherwise, no timer is due before the bounds of the
+  // last walk: the tick that finds nothing due walks nothing.
+  if (!FScheduleChanged.exchange(false, std::memory_order_acq_rel) && !FDue[Sync].Reached(Now))
+    return !Sync && FDue[true].Reached(Now);
   const int32_t Count = List->Count();
   bool MainThreadHasWork = false;
+  Cardinal DueIn[2] = {TKyTimerObject::kNeverDue, TKyTimerObject::kNeverDue};
   for (int32_t I = 0; I < Count; ++I) {
     // Unchecked: entries are only appended during a pass (deletions wait for its end), so
     // every index below the count taken at the start stays valid. begin() is read afresh
@@ -167,14 +175,24 @@ bool TKyTimerMgr::ProcessTimers(bool Sync) {
     TKyTimerObject* TimerObject = List->begin()[I];
     if (TimerObject->FDeletePending) continue;
     if (!Sync && !MainThreadHasWork) MainThreadHasWork = TimerObject->IsDue(Now, true);
-    if (!TimerObject->TickStep(Now, Sync)) continue;
-    if (!Sync) MainThreadHasWork = true;
-    try {
-      TimerObject->DoTimer();
-    } catch (...) {
-      if (Application != nullptr) Application->HandleException(this);
+    if (TimerObject->TickStep(Now, Sync)) {
+      if (!Sync) MainThreadHasWork = true;
+      try {
+        TimerObject->DoTimer();
+      } catch (...) {
+        if (Application != nullptr) Application->HandleException(this);
+      }
+      // The handler may have deleted this object: its mark says so, and it is not freed
+      // before the pass ends.
+      if (TimerObject->FDeletePending) continue;
     }
+    // Read after the firing, which began a new period; what a handler changes meanwhile
+    // sets the flag, and the next pass walks again.
+    Cardinal& Kind = DueIn[TimerObject->SyncEvent()];
+    Kind = std::min(Kind, TimerObject->DueIn(Now));
   }
+  FDue[false] = {Now, DueIn[false]};
+  FDue[true] = {Now, DueIn[true]};
   return MainThreadHasWork;
 }
 

@@ -78,6 +78,19 @@ class TKyTimerMgr : public TObject {
   bool FHasPendingDeletes = false;
   // Ticks posted without waking the main thread since the last one that woke it.
   std::atomic<uint32_t> FTicksWithoutWake{0};
+
+  // What the last walk over the list found, so that a pass with nothing due costs a comparison
+  // instead of a walk: for each kind (index 1: synchronised), the counter value of that walk
+  // and the milliseconds from it until the first timer of the kind is due. List lock held.
+  struct TDueBound {
+    Cardinal WalkedAt = 0;
+    Cardinal DueIn = 0;  // 0: look again at the next pass
+    bool Reached(Cardinal Now) const { return Now - WalkedAt >= DueIn; }
+  };
+  TDueBound FDue[2];
+  // Set by a timer object's setters (any thread, no lock) and by additions: the bounds may no
+  // longer hold, so the next pass walks.
+  std::atomic<bool> FScheduleChanged{true};
 };
 
 // The one manager of the process: null before first use and again after the unit's

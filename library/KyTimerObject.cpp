@@ -42,6 +42,7 @@ void TKyTimerObject::SetEnabled(bool Value) {
   if (FEnabled.exchange(Value, std::memory_order_relaxed) == Value) return;
   FExecCount.store(0, std::memory_order_relaxed);
   if (Value) FLastTickCount.store(Clock(), std::memory_order_relaxed);
+  ScheduleChanged();
 }
 
 double TKyTimerObject::FPS() const {
@@ -52,12 +53,14 @@ double TKyTimerObject::FPS() const {
 void TKyTimerObject::SetFPS(double Value) {
   if (const auto NewInterval = IntervalForFPS(Value)) {
     FInterval.store(*NewInterval, std::memory_order_relaxed);
+    ScheduleChanged();
   }
 }
 
 void TKyTimerObject::SetInterval(Cardinal Value) {
   if (FInterval.exchange(Value, std::memory_order_relaxed) == Value) return;
   FLastTickCount.store(Clock(), std::memory_order_relaxed);
+  ScheduleChanged();
 }
 
 namespace {
@@ -83,11 +86,6 @@ std::shared_ptr<const TNotifyEvent> TKyTimerObject::Handler() const {
   return FOnTimer;
 }
 
-bool TKyTimerObject::HasHandler() const {
-  THandlerGuard Guard(FOnTimerLock);
-  return FOnTimer != nullptr;
-}
-
 TNotifyEvent TKyTimerObject::OnTimer() const {
   const auto Current = Handler();
   return Current ? *Current : TNotifyEvent();
@@ -95,14 +93,18 @@ TNotifyEvent TKyTimerObject::OnTimer() const {
 
 void TKyTimerObject::SetOnTimer(TNotifyEvent Value) {
   auto New = Value ? std::make_shared<const TNotifyEvent>(std::move(Value)) : nullptr;
-  THandlerGuard Guard(FOnTimerLock);
-  FOnTimer.swap(New);
-  // New now holds the old handler and outlives Guard: a handler whose captures do work when
-  // destroyed never runs it under the lock.
+  {
+    THandlerGuard Guard(FOnTimerLock);
+    FOnTimer.swap(New);
+    FHasHandler.store(FOnTimer != nullptr, std::memory_order_release);
+  }
+  ScheduleChanged();
+  // New now holds the old handler and outlives the guard: a handler whose captures do work
+  // when destroyed never runs it under the lock.
 }
 
 bool TKyTimerObject::BeginFiring(Cardinal Now) {
-  if (!Handler()) return false;
+  if (!HasHandler()) return false;
   // Read again: another thread may have begun a new period since the due test, and a zero
   // difference must not be divided by.
   const Cardinal Elapsed = Now - LastTickCount();

@@ -58,7 +58,10 @@ class TKyTimerObject : public TObject {
 
   // True: fires in the main thread's pass; False: in the pass on the timer thread.
   bool SyncEvent() const { return FSyncEvent.load(std::memory_order_relaxed); }
-  void SetSyncEvent(bool Value) { FSyncEvent.store(Value, std::memory_order_relaxed); }
+  void SetSyncEvent(bool Value) {
+    FSyncEvent.store(Value, std::memory_order_relaxed);
+    ScheduleChanged();
+  }
 
   // Counter value at which the current period began.
   Cardinal LastTickCount() const { return FLastTickCount.load(std::memory_order_relaxed); }
@@ -84,6 +87,17 @@ class TKyTimerObject : public TObject {
     return Period != 0 && Now - LastTickCount() >= Period && HasHandler();
   }
 
+  // Milliseconds from Now until the tick step of a pass of the timer's kind would fire it: 0
+  // when it would fire now, kNeverDue while it is disabled, has an Interval of 0 or has no
+  // handler. Valid until one of the setters runs (which tells the manager).
+  static constexpr Cardinal kNeverDue = ~Cardinal{0};
+  Cardinal DueIn(Cardinal Now) const {
+    const Cardinal Period = Interval();
+    if (!Enabled() || Period == 0 || !HasHandler()) return kNeverDue;
+    const Cardinal Elapsed = Now - LastTickCount();
+    return Elapsed >= Period ? 0 : Period - Elapsed;
+  }
+
   // The fire step: counts the firing, calls the handler, then disables the timer when
   // RepeatCount is reached. An exception from the handler passes out before the limit test.
   virtual void DoTimer();
@@ -94,6 +108,11 @@ class TKyTimerObject : public TObject {
   // The rest of the tick step for an object whose Interval has elapsed: the handler test and
   // the bookkeeping of the firing.
   bool BeginFiring(Cardinal Now);
+  // Tells the manager that this timer may now be due earlier than its last pass found, so
+  // that the next pass looks at every timer again.
+  void ScheduleChanged() {
+    if (FScheduleChanged != nullptr) FScheduleChanged->store(true, std::memory_order_release);
+  }
 
   std::atomic<double> FActualFPS{0.0};
   std::atomic<bool> FEnabled{true};
@@ -109,7 +128,13 @@ class TKyTimerObject : public TObject {
   std::shared_ptr<const TNotifyEvent> FOnTimer;  // null when unassigned; under FOnTimerLock
   std::atomic<Cardinal> FRepeatCount{0};
   std::atomic<bool> FSyncEvent{true};
+  // Whether FOnTimer is set, readable without the lock by the passes' due tests; written under
+  // FOnTimerLock with FOnTimer.
+  std::atomic<bool> FHasHandler{false};
+  // The manager's flag, set once by the manager that lists the object; null for an object of
+  // no manager.
+  std::atomic<bool>* FScheduleChanged = nullptr;
 
   std::shared_ptr<const TNotifyEvent> Handler() const;
-  bool HasHandler() const;
+  bool HasHandler() const { return FHasHandler.load(std::memory_order_acquire); }
 };

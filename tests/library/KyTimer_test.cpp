@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +122,76 @@ TEST_F(KyTimerTest, TimersDueInOnePassFireInOrderOfAdding) {
   EXPECT_EQ(A->TimerObject()->LastTickCount(), 5010u);
   EXPECT_EQ(B->TimerObject()->LastTickCount(), 5010u);
   EXPECT_EQ(C->TimerObject()->LastTickCount(), 5010u);
+}
+
+// A pass that finds nothing due remembers when the first timer will be, and the passes until
+// then look at no timer. Every change that can bring a timer's firing forward must be seen by
+// the very next pass, from outside a pass or from a handler inside one.
+TEST_F(KyTimerTest, EveryChangeThatBringsAFiringForwardIsSeenByTheNextPass) {
+  struct Case {
+    const char* Name;
+    Cardinal Interval;
+    bool Enabled;
+    bool WithHandler;
+    // The change, made 20 ms after the timer was made; returns the timer that should fire.
+    std::function<TKyTimer*(TKyTimer*)> Change;
+    Cardinal FiresAfter;  // ms after the change
+  };
+  const std::vector<Case> Cases = {
+      {"a shorter Interval", 1000, true, true,
+       [](TKyTimer* T) {
+         T->SetInterval(10);
+         return T;
+       },
+       10},
+      {"an FPS, measured from the period's start", 1000, true, true,
+       [](TKyTimer* T) {
+         T->SetFPS(40);  // 25 ms, 20 of them gone
+         return T;
+       },
+       5},
+      {"enabling", 10, false, true,
+       [](TKyTimer* T) {
+         T->SetEnabled(true);
+         return T;
+       },
+       10},
+      {"a handler for a timer long due", 10, true, false,
+       [this](TKyTimer* T) {
+         T->SetOnTimer(Logger("fired"));
+         return T;
+       },
+       1},
+      {"a new timer", 1000, true, true,
+       [this](TKyTimer*) { return NewTimer(3, true, Logger("fired")); }, 3},
+      {"a handler that shortens another timer", 1000, true, true,
+       [this](TKyTimer* T) {
+         NewTimer(2, true, [T](TObject* Sender) {
+           T->SetInterval(4);
+           static_cast<TKyTimerObject*>(Sender)->SetEnabled(false);
+         });
+         return T;
+       },
+       2 + 4},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Owner = std::make_unique<TComponent>(nullptr);
+    Log.clear();
+    TKyTimer* Timer = NewTimer(C.Interval, true, C.WithHandler ? Logger("fired") : nullptr);
+    Timer->SetEnabled(C.Enabled);
+    Run(20);
+    ASSERT_TRUE(Log.empty());
+    const Cardinal ChangedAt = timeGetTime();
+    TKyTimer* Expected = C.Change(Timer);
+    Cardinal FiredAt = 0;
+    for (int I = 0; I < 2000 && Log.empty(); ++I) {
+      Run(1);
+      FiredAt = timeGetTime();
+    }
+    EXPECT_EQ(FiredAt - ChangedAt, C.FiresAfter);
+    EXPECT_EQ(Expected->ExecCount(), 1u);
+  }
 }
 
 TEST_F(KyTimerTest, EveryTickPostsOneMessageEvenWithNoTimers) {
