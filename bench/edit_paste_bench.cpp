@@ -1,10 +1,11 @@
 // Pastes that bring the edit many characters it has never measured: 100,000 distinct characters
 // from U+0100 on (the first plane's scripts, marks and symbols, then the second plane's),
-// 100,000 distinct ideographs of the third plane (surrogate pairs), and 1,000,000 ASCII letters,
-// each pasted with Ctrl+V into an empty focused edit and followed by the repaint; then the first
-// keystroke after the paste, at the end and at the start of the text. The floor is the paste of as
-// many characters that are all measured already (the same text pasted a second time), run in the
-// same rig: the ratio says what measuring the new characters costs on top of taking in the text.
+// 100,000 distinct ideographs of the third plane (surrogate pairs), 1,000,000 ASCII letters and
+// 500,000 of those ideographs (1,000,000 code units), each pasted with Ctrl+V into an empty focused
+// edit and followed by the repaint; then the first keystroke after the paste, at the end and at the
+// start of the text. The floor is the paste of as many characters that are all measured already
+// (the same text pasted a second time), run in the same rig: the ratio says what measuring the new
+// characters costs on top of taking in the text.
 //
 // Every run uses a font size of its own, so that no width is known from an earlier run. Prints
 // medians of the wall and the CPU time (the calling thread's: the offscreen window system does
@@ -74,9 +75,13 @@ std::vector<PasteKind> Kinds() {
     AppendCodePoint(Astral, C);
   for (int I = 0; I < 1000000; ++I)
     Ascii += static_cast<Char>(u'a' + I % 26);
+  String Pairs;  // 1,000,000 code units, 40,000 distinct ideographs
+  for (int I = 0; I < 500000; ++I)
+    AppendCodePoint(Pairs, 0x20000 + static_cast<char32_t>(I % 40000));
   return {{"100,000 distinct characters from U+0100 on", Bmp},
           {"100,000 distinct ideographs of the third plane", Astral},
-          {"1,000,000 ASCII letters", Ascii}};
+          {"1,000,000 ASCII letters", Ascii},
+          {"500,000 third-plane ideographs (1,000,000 code units)", Pairs}};
 }
 
 struct Figures {
