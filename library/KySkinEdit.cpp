@@ -16,7 +16,9 @@ namespace {
 
 constexpr Cardinal kBlinkInterval = 400;  // ms per caret phase
 constexpr int32_t kCaretStripWidth = 3;
-constexpr UINT kCellFormat = DT_SINGLELINE | DT_VCENTER;  // $24
+// One line, centred vertically; no accelerator marks: a cell's text is the user's text, and a
+// lone '&' taken for one was drawn as nothing.
+constexpr UINT kCellFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
 
 int32_t Length(const String& S) {
   return static_cast<int32_t>(S.size());
@@ -561,30 +563,46 @@ void TKyCustomEdit::PaintSkin() {
     First = static_cast<int32_t>(It - FPrefix.begin()) - 1;
   }
   const TColor Plain = TextColor();  // asked once per paint, not per cell
+  // The shown cells in two rows, plain and selected, each drawn with one call; the selection's
+  // band goes under the selected cells first. Each cell's drawing is clipped to the cell, so
+  // the order of cells does not change a pixel.
+  FPlainCells.clear();
+  FSelectedCells.clear();
   for (int32_t I = First; I < Len && Origin + FPrefix[static_cast<size_t>(I)] < ShownRight; ++I) {
     const TTextChar& Entry = Chars[static_cast<size_t>(I)];
     const auto X = static_cast<int32_t>(Origin + FPrefix[static_cast<size_t>(I)]);
     const int32_t CellRight = X + Entry.Width;
     const bool SecondHalf = I > 0 && Entry.Width == 0 && KyIsLowSurrogate(Entry.Char) &&
                             KyIsHighSurrogate(Chars[static_cast<size_t>(I) - 1].Char);
-    if (CellRight > ShownLeft && !SecondHalf) {
-      const bool Selected = IsFocused && Lo < Hi && Lo <= I && I < Hi;
-      if (Selected) {
-        Off->Brush()->SetColor(FSelectColor);
-        Off->Brush()->SetStyle(bsSolid);
-        Off->FillRect({X, BandTop, CellRight, BandTop + TH});
-      } else {
-        Off->Brush()->SetStyle(bsClear);
+    if (CellRight <= ShownLeft || SecondHalf) continue;
+    TTextCell Cell{X, CellRight, {Masked ? FModel.PassWordChar() : Entry.Char, 0, 0}};
+    if (!Masked && KyIsHighSurrogate(Entry.Char) && I + 1 < Len &&
+        KyIsLowSurrogate(Chars[static_cast<size_t>(I) + 1].Char))
+      Cell.Text[1] = Chars[static_cast<size_t>(I) + 1].Char;
+    const bool Selected = IsFocused && Lo < Hi && Lo <= I && I < Hi;
+    (Selected ? FSelectedCells : FPlainCells).push_back(Cell);
+  }
+  if (!FSelectedCells.empty()) {
+    Off->Brush()->SetColor(FSelectColor);
+    Off->Brush()->SetStyle(bsSolid);
+    Off->FillRect(
+        {FSelectedCells.front().Left, BandTop, FSelectedCells.back().Right, BandTop + TH});
+  }
+  Off->Brush()->SetStyle(bsClear);
+  for (const bool Selected : {false, true}) {
+    const std::vector<TTextCell>& Cells = Selected ? FSelectedCells : FPlainCells;
+    if (Cells.empty()) continue;
+    // A font change lets go of the resolved font: change the colour only when it differs.
+    const TColor Ink = Selected ? FSelectFontColor : Plain;
+    if (Off->Font()->Color() != Ink) Off->Font()->SetColor(Ink);
+    if (FPaintShortcuts) {
+      DrawTextCells(Off->Handle(), Cells, 1, H - 1);
+    } else {
+      // The reference: one call per cell, as the text library draws one text.
+      for (const TTextCell& Cell : Cells) {
+        TRect Box{Cell.Left, 1, Cell.Right, H - 1};
+        DrawTextW(Off->Handle(), Cell.Text, -1, Box, kCellFormat);
       }
-      // A font change lets go of the resolved font: change the colour only when it differs.
-      const TColor Ink = Selected ? FSelectFontColor : Plain;
-      if (Off->Font()->Color() != Ink) Off->Font()->SetColor(Ink);
-      TRect Cell{X, 1, CellRight, H - 1};
-      Char Shown[3] = {Masked ? FModel.PassWordChar() : Entry.Char, 0, 0};
-      if (!Masked && KyIsHighSurrogate(Entry.Char) && I + 1 < Len &&
-          KyIsLowSurrogate(Chars[static_cast<size_t>(I) + 1].Char))
-        Shown[1] = Chars[static_cast<size_t>(I) + 1].Char;
-      DrawTextW(Off->Handle(), Shown, -1, Cell, kCellFormat);
     }
   }
 

@@ -12,6 +12,7 @@
 #include "library/KyEditModel.h"
 #include "library/KySkinEngine.h"
 #include "library/KyTimer.h"
+#include "platform/Gdi.h"
 
 // One entry of the character table: a code unit and the width of its cell in pixels. The
 // first unit of a surrogate pair holds the pair's width and the second unit 0, so that the
@@ -248,6 +249,8 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
   String FLaidOut;               // the text the table was built from
   Char FLaidOutMask = 0;         // and the password character
   bool FLaidOutValid = false;
+  std::vector<TTextCell> FPlainCells;  // the cells a paint draws, kept for their storage
+  std::vector<TTextCell> FSelectedCells;
 
   bool FComposing = false;
   String FComposed;                 // the composition as the input method last reported it

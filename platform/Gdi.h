@@ -1,6 +1,8 @@
 #pragma once
 // Drawing on device contexts in the manner of the desktop's graphics interface.
 
+#include <vector>
+
 #include "platform/Graphics.h"
 
 inline constexpr UINT DT_TOP = 0x0000;
@@ -31,6 +33,18 @@ inline constexpr int OPAQUE = 2;
 // line drawn ends with an ellipsis (DT_CALCRECT still measures every line). Returns the height
 // of the text drawn.
 int32_t DrawTextW(HDC DC, const Char* Text, int32_t Length, TRect& Rect, UINT Format);
+
+// One cell of a row of one-character texts: its left and right edges and its character (or
+// surrogate pair), null-terminated.
+struct TTextCell {
+  int32_t Left = 0;
+  int32_t Right = 0;
+  Char Text[3] = {};
+};
+// Draws each cell's text exactly as DrawTextW(DC, Text, -1, {Left, Top, Right, Bottom},
+// DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX) would, pixel for pixel, with far fewer calls into
+// the text library: cells given left to right, sharing Top and Bottom.
+void DrawTextCells(HDC DC, const std::vector<TTextCell>& Cells, int32_t Top, int32_t Bottom);
 
 TColor SetTextColor(HDC DC, TColor Color);
 TColor SetBkColor(HDC DC, TColor Color);

@@ -205,6 +205,24 @@ TEST_F(EditPaintTest, FocusChangesDriveThePhaseAndTheTimer) {
   EXPECT_TRUE(Edit->CaretPhase());
 }
 
+// A cell holds text, not a caption: an ampersand is drawn as itself, not taken for the mark of
+// an accelerator (a lone one was drawn as nothing), as the password character too.
+TEST_F(EditPaintTest, AnAmpersandShowsAsItself) {
+  Activate();
+  for (const Char Mask : {Char(0), Char(u'&')}) {
+    SCOPED_TRACE(Mask == 0 ? "text" : "password");
+    Edit->SetPassWordChar(Mask);
+    Prepare(u"&&", 2, 2);
+    Run();
+    const int32_t Left = 4 + WidthBefore(0), Right = 4 + WidthBefore(2);
+    ASSERT_GT(Right, Left);
+    int Ink = 0;
+    for (int32_t Y = BandTop(); Y < BandTop() + TextHeight(); ++Y)
+      Ink += (Right - Left) - CountInRow(Y, Left, Right, clWhite);
+    EXPECT_GT(Ink, 6);
+  }
+}
+
 // The shortcuts (widths measured once per font, only cells meeting the repainted area drawn)
 // must not change a pixel, for whole paints and for the blink's strip.
 TEST_F(EditPaintTest, MeasuredOnceAndClippedPaintGivesTheSamePixels) {
