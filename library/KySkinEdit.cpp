@@ -526,9 +526,11 @@ void TKyCustomEdit::PaintSkin() {
   Surface->FillRect(Client);
   if (W <= 0 || H <= 0) return;
 
-  TBitmap Bitmap;
-  Bitmap.SetSize(W, H);
-  TCanvas* Off = Bitmap.Canvas();
+  // One bitmap for every paint, made again only when the size changes. What it holds outside
+  // the repainted area is stale, and never reaches the surface, whose clip keeps it out.
+  if (!FOffscreen) FOffscreen = std::make_unique<TBitmap>();
+  if (FOffscreen->Width() != W || FOffscreen->Height() != H) FOffscreen->SetSize(W, H);
+  TCanvas* Off = FOffscreen->Canvas();
   Off->Font()->Assign(Font());
   const TRect Clip = Surface->ClipRect();
   Off->CopyRect(Clip, Surface, Clip);

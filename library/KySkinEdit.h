@@ -249,7 +249,8 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
   String FLaidOut;               // the text the table was built from
   Char FLaidOutMask = 0;         // and the password character
   bool FLaidOutValid = false;
-  std::vector<TTextCell> FPlainCells;  // the cells a paint draws, kept for their storage
+  std::unique_ptr<TBitmap> FOffscreen;  // the text area is drawn here, then copied
+  std::vector<TTextCell> FPlainCells;   // the cells a paint draws, kept for their storage
   std::vector<TTextCell> FSelectedCells;
 
   bool FComposing = false;
