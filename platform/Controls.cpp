@@ -11,18 +11,24 @@
 #include "platform/detail/WindowSystem.h"
 
 namespace {
-TControl* CaptureControl = nullptr;
+WindowSystem& System() {
+  return WindowSystem::Instance();
+}
 }  // namespace
 
 TControl* GetCaptureControl() {
-  return CaptureControl;
+  return System().Targets().CaptureControl();
 }
 
 void SetCaptureControl(TControl* Control) {
-  if (CaptureControl == Control) return;
-  CaptureControl = Control;
-  if (WindowSystem::Instance().HasBackend())
-    WindowSystem::Instance().CurrentBackend()->CaptureMouse(Control != nullptr);
+  if (GetCaptureControl() == Control) return;
+  System().Targets().SetCaptureControl(Control);
+  System().CaptureMouse(Control != nullptr);
+}
+
+TWinControl* FindControl(HWND Handle) {
+  TMessageReceiver* Receiver = System().Windows().ReceiverOf(Handle);
+  return Receiver != nullptr ? dynamic_cast<TWinControl*>(Receiver->ReceiverComponent()) : nullptr;
 }
 
 TCustomForm* GetParentForm(TControl* Control, bool TopForm) {
@@ -56,6 +62,14 @@ void TMouse::SettingChanged(UINT Setting) {
   if (Setting == SPI_GETWHEELSCROLLLINES) FWheelScrollLines = 3;
 }
 
+int32_t TMouse::ClickCount() const {
+  return System().Targets().ClickCount();
+}
+
+void TMouse::SetClickCount(int32_t Value) {
+  System().Targets().SetClickCount(Value);
+}
+
 TPoint TMouse::CursorPos() const {
   TPoint P;
   GetCursorPos(P);
@@ -72,8 +86,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(std::make_uni
 
 TControl::~TControl() {
   BeginDestruction();
-  if (GetCaptureControl() == this) SetCaptureControl(nullptr);
-  WindowSystem::Instance().Targets().ForgetControl(this);
+  System().ForgetControl(this);
   if (FParent != nullptr) {
     Invalidate();
     FParent->RemoveControl(this);
@@ -167,9 +180,8 @@ void TControl::ColorChanged() {
 void TControl::SetCursor(TCursor Value) {
   if (FCursor == Value) return;
   FCursor = Value;
-  if (WindowSystem::Instance().Targets().HoverControl() == this &&
-      WindowSystem::Instance().HasBackend())
-    WindowSystem::Instance().CurrentBackend()->SetCursorShape(Value == crDefault ? crArrow : Value);
+  if (System().Targets().HoverControl() == this)
+    System().SetCursorShape(Value == crDefault ? crArrow : Value);
 }
 
 // Copies the parent's font; the control keeps following the parent (FontChanged would clear
@@ -205,7 +217,7 @@ void TControl::Repaint() {
 }
 
 void TControl::Update() {
-  WindowSystem::Instance().PaintAll();
+  System().PaintAll();
 }
 
 bool TControl::IsShowing() const {
@@ -412,7 +424,7 @@ void TControlCanvas::CreateHandle() {
     }
     auto* Form = dynamic_cast<TWinControl*>(Window);
     if (Form == nullptr || !Form->HandleAllocated()) return;
-    WindowSurface* Surface = WindowSystem::Instance().Surface(Form->Handle());
+    WindowSurface* Surface = System().Surface(Form->Handle());
     if (Surface == nullptr) return;
     FOwnDC =
         Surface->ControlContext(Bounds(Origin.X, Origin.Y, FControl->Width(), FControl->Height()));
@@ -463,14 +475,30 @@ HWND TWinControl::Handle() {
 }
 
 void TWinControl::CreateHandle() {
-  if (FHandle == 0) FHandle = WindowSystem::Instance().Windows().RegisterControl(this);
+  if (FHandle == 0) FHandle = System().Windows().RegisterReceiver(this);
+}
+
+void TWinControl::ReceiveMessage(TMessage& Message) {
+  WindowProc(Message);
+}
+
+bool TWinControl::ReceiverShowing() const {
+  return IsShowing();
+}
+
+bool TWinControl::ReceiverEnabled() const {
+  return Enabled();
+}
+
+TComponent* TWinControl::ReceiverComponent() {
+  return this;
 }
 
 void TWinControl::DestroyHandle() {
   if (FHandle == 0) return;
   const HWND Old = FHandle;
   FHandle = 0;
-  WindowSystem::Instance().Destroy(Old);
+  System().Destroy(Old);
 }
 
 void TWinControl::InsertControl(TControl* AControl) {
@@ -481,7 +509,7 @@ void TWinControl::InsertControl(TControl* AControl) {
 void TWinControl::RemoveControl(TControl* AControl) {
   const auto Found = std::find(FControls.rbegin(), FControls.rend(), AControl);
   if (Found != FControls.rend()) FControls.erase(std::next(Found).base());
-  WindowSystem::Instance().Targets().ForgetControl(AControl);
+  System().ForgetControl(AControl);
 }
 
 void TWinControl::SetChildOrder(TControl* Child, bool Front) {
@@ -515,7 +543,7 @@ bool TWinControl::CanFocus() const {
 
 void TWinControl::SetFocus() {
   if (!CanFocus()) throw Exception(u"Cannot focus a disabled or invisible window");
-  WindowSystem::Instance().Targets().SetFocus(Handle());
+  System().Targets().SetFocus(Handle());
 }
 
 void TWinControl::UpdateUIState(Word CharCode) {

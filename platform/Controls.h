@@ -8,6 +8,7 @@
 
 #include "platform/Classes.h"
 #include "platform/Graphics.h"
+#include "platform/MessageReceiver.h"
 #include "platform/Messages.h"
 
 class TWinControl;
@@ -37,19 +38,6 @@ using TControlStyle = TSet<TControlStyleItem>;
 
 enum TControlStateItem : uint8_t { csLButtonDown, csClicked, csFocusing, csCreating };
 using TControlState = TSet<TControlStateItem>;
-
-enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
-
-using TCursor = int16_t;
-inline constexpr TCursor crDefault = 0;
-inline constexpr TCursor crNone = -1;
-inline constexpr TCursor crArrow = -2;
-inline constexpr TCursor crCross = -3;
-inline constexpr TCursor crIBeam = -4;
-inline constexpr TCursor crSizeAll = -22;
-inline constexpr TCursor crHourGlass = -11;
-inline constexpr TCursor crNo = -12;
-inline constexpr TCursor crHandPoint = -21;
 
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift,
                                        int32_t X, int32_t Y)>;
@@ -261,8 +249,8 @@ enum TUIStateItem : uint8_t { uisHideFocus, uisHideAccel };
 using TUIState = TSet<TUIStateItem>;
 
 // A control with a window handle: it can hold the keyboard focus and contains child controls,
-// to which it routes mouse messages and which it paints.
-class TWinControl : public TControl {
+// to which it routes mouse messages and which it paints. It is its window's receiver.
+class TWinControl : public TControl, public TMessageReceiver {
  public:
   explicit TWinControl(TComponent* AOwner);
   // Deletes the child controls still parented to it, the front-most first, before the
@@ -329,6 +317,17 @@ class TWinControl : public TControl {
 
  private:
   friend class TControl;
+  // What the window system asks of the window's owner; the input routing lives with the forms.
+  void ReceiveMessage(TMessage& Message) override;
+  bool ReceiverShowing() const override;
+  bool ReceiverEnabled() const override;
+  TComponent* ReceiverComponent() override;
+  void TrackPointer(TPoint Client) override;
+  void PointerLeft() override;
+  HWND FocusOnActivation() override;
+  HWND TopLevelWindow() override;
+  void CloseRequested(bool Blocked) override;
+
   bool IsControlMouseMessage(TMessage& Message);
   void WMPaint(TMessage& Message);
   void CNKeyDown(TMessage& Message);
@@ -347,6 +346,8 @@ class TWinControl : public TControl {
 // The control holding the mouse capture, or null.
 TControl* GetCaptureControl();
 void SetCaptureControl(TControl* Control);
+// The windowed control whose window the handle is, or null.
+TWinControl* FindControl(HWND Handle);
 
 // The nearest parent form of a control (TopForm false) or its top-level form (true); the
 // control itself when it is such a form.
@@ -371,11 +372,10 @@ class TMouse : public TObject {
   // and place, its series holds so far (1 a single click, 2 the second press of a double
   // click, 3 a triple click). A control that selects words on a double click and the line on
   // a triple click reads it in MouseDown; at any other time it holds the last press's count.
-  int32_t ClickCount() const { return FClickCount; }
-  void SetClickCount(int32_t Value) { FClickCount = Value; }
+  int32_t ClickCount() const;
+  void SetClickCount(int32_t Value);
 
  private:
-  int32_t FClickCount = 1;
   bool FWheelPresent = false;
   int32_t FWheelScrollLines = 3;
 };

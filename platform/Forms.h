@@ -98,6 +98,8 @@ class TCustomForm : public TWinControl {
   void PaintWindow(HDC DC) override;
 
  private:
+  // The form gives the focus to its active control when the desktop activates it.
+  HWND FocusOnActivation() override;
   void CMDialogKey(TMessage& Message);
   void CMTextChanged(TMessage& Message);
   void CMVisibleChanged(TMessage& Message);
