@@ -253,38 +253,36 @@ void TKySkinControl::PassToHost(const TComponentRef<TKyControlEngine>& Engine, T
 }
 
 bool TKySkinControl::DispatchKeyDown(TWMKey& Message) {
-  return DispatchKey(Message, &TWinControl::DoKeyDown, &TKySkinControl::KeyDown);
+  return DispatchKey(TKeyStep::Down, Message);
 }
 
 bool TKySkinControl::DispatchKeyUp(TWMKey& Message) {
-  return DispatchKey(Message, &TWinControl::DoKeyUp, &TKySkinControl::KeyUp);
+  return DispatchKey(TKeyStep::Up, Message);
 }
 
 // A parent form other than the host previews the key first (and its top-level form, when it
 // is embedded); then the control's own event, unless the control has no standard events.
 // A preview that deletes the control leaves the key unconsumed, for the host.
-bool TKySkinControl::DispatchKey(TWMKey& Message, bool (TWinControl::*FormStep)(TWMKey&),
-                                 void (TKySkinControl::*ControlStep)(Word&, TShiftState)) {
+bool TKySkinControl::DispatchKey(TKeyStep Step, TWMKey& Message) {
   TCustomForm* Form = GetParentForm(this, false);
   TWinControl* Host = FControlEngine != nullptr ? FControlEngine->TagretControl() : nullptr;
   if (Form != nullptr && Form != static_cast<TControl*>(Host)) {
     const TComponentRef<TKySkinControl> Self(this);
     const TComponentRef<TCustomForm> Previewer(Form);
-    if (Form->KeyPreview() && (Form->*FormStep)(Message)) return true;
+    if (Form->PreviewKey(Step, Message)) return true;
     if (!Self.Alive()) return false;
     if (Previewer.Alive() && Form->Parent() != nullptr) {
       TCustomForm* Top = GetParentForm(Form, true);
-      if (Top != nullptr && Top != Form && Top->KeyPreview() && (Top->*FormStep)(Message))
-        return true;
+      if (Top != nullptr && Top != Form && Top->PreviewKey(Step, Message)) return true;
       if (!Self.Alive()) return false;
     }
   }
-  const TShiftState Shift = KeyDataToShiftState(Message.KeyData());
-  if (ControlStyle().Contains(csNoStdEvents)) return false;
-  Word Key = Message.CharCode();
-  (this->*ControlStep)(Key, Shift);
-  Message.SetCharCode(Key);
-  return Key == 0;
+  return RunOwnKeyStep(*this, Message, [this, Step](Word& Key, TShiftState Shift) {
+    if (Step == TKeyStep::Down)
+      KeyDown(Key, Shift);
+    else
+      KeyUp(Key, Shift);
+  });
 }
 
 // The preview goes through the host: its own key-press step offers the character to the
@@ -298,11 +296,11 @@ bool TKySkinControl::DispatchKeyPress(TWMKey& Message) {
     if (Host->DoKeyPress(Message)) return true;
     if (!Self.Alive()) return false;
   }
-  if (ControlStyle().Contains(csNoStdEvents)) return false;
-  Char Key = static_cast<Char>(Message.CharCode());
-  KeyPress(Key);
-  Message.SetCharCode(Key);
-  return Message.CharCode() == 0;
+  return RunOwnKeyStep(*this, Message, [this](Word& Key, TShiftState) {
+    auto Character = static_cast<Char>(Key);
+    KeyPress(Character);
+    Key = Character;
+  });
 }
 
 // Tab moves forward through the engine's list and wraps, whatever the shift state, the

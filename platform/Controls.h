@@ -36,6 +36,9 @@ enum TControlStyleItem : uint8_t {
 };
 using TControlStyle = TSet<TControlStyleItem>;
 
+// The three kinds of key step: a press of a key, its release, and the character it typed.
+enum class TKeyStep : uint8_t { Down, Up, Press };
+
 enum TControlStateItem : uint8_t { csLButtonDown, csClicked, csFocusing, csCreating };
 using TControlState = TSet<TControlStateItem>;
 
@@ -279,11 +282,19 @@ class TWinControl : public TControl, public TMessageReceiver {
   void UpdateUIState(Word CharCode);
   TUIState UIState() const { return FUIState; }
 
-  // The key steps: fire OnKeyDown, OnKeyUp and OnKeyPress (after the parent form's preview)
-  // and answer true when the key ended up 0.
+  // The key steps: fire OnKeyDown, OnKeyUp and OnKeyPress (after the preview of the dialog
+  // scope around the control, see PreviewKey) and answer true when the key ended up 0.
   virtual bool DoKeyDown(TWMKey& Message);
   virtual bool DoKeyUp(TWMKey& Message);
   virtual bool DoKeyPress(TWMKey& Message);
+
+  // The window at which the dialog keys and characters, the key previews and the unhandled
+  // wheel of the controls inside it stop: a form.
+  virtual bool IsDialogScope() const { return false; }
+  // A dialog scope sees the keys of the controls inside it before they do: key down and up
+  // the nearest scope's, characters the top-level one's. True when its preview consumed the
+  // key; it may delete the control.
+  virtual bool PreviewKey(TKeyStep Step, TWMKey& Message);
 
   TKeyEvent OnKeyDown() const { return FOnKeyDown; }
   void SetOnKeyDown(TKeyEvent Handler) { FOnKeyDown = std::move(Handler); }
@@ -328,6 +339,7 @@ class TWinControl : public TControl, public TMessageReceiver {
   HWND TopLevelWindow() override;
   void CloseRequested(bool Blocked) override;
 
+  bool DoKeyStep(TKeyStep Step, TWMKey& Message);
   bool IsControlMouseMessage(TMessage& Message);
   void WMPaint(TMessage& Message);
   void CNKeyDown(TMessage& Message);
@@ -349,10 +361,20 @@ void SetCaptureControl(TControl* Control);
 // The windowed control whose window the handle is, or null.
 TWinControl* FindControl(HWND Handle);
 
-// The nearest parent form of a control (TopForm false) or its top-level form (true); the
-// control itself when it is such a form.
-class TCustomForm;
-TCustomForm* GetParentForm(TControl* Control, bool TopForm = true);
+// The nearest dialog scope around a control (TopLevel false) or its top-level one (true); the
+// control itself when it is such a scope; null when there is none.
+TWinControl* DialogScopeOf(TControl* Control, bool TopLevel);
+
+// A control's own part of a key step: unless the control has no standard events, the key
+// goes through Handler (the control's KeyDown, KeyUp or KeyPress), which may change or clear
+// it. True when it ended up 0. Handler may delete the control.
+bool RunOwnKeyStep(const TControl& Control, TWMKey& Message,
+                   const std::function<void(Word& Key, TShiftState Shift)>& Handler);
+
+// The top-level window that holds a control's pixels (the control itself when it has no
+// parent; null when that is not a windowed control). Rect, given in the control's own
+// coordinates, is moved into that window's client coordinates.
+TWinControl* OffsetToTopWindow(const TControl* Control, TRect& Rect);
 
 // True when Caption's accelerator character (the one after a single '&') equals CharCode,
 // compared without regard to case.

@@ -36,6 +36,20 @@ TCustomForm::~TCustomForm() {
   FCanvas.reset();
 }
 
+TCustomForm* GetParentForm(TControl* Control, bool TopForm) {
+  return dynamic_cast<TCustomForm*>(DialogScopeOf(Control, TopForm));
+}
+
+bool TCustomForm::PreviewKey(TKeyStep Step, TWMKey& Message) {
+  if (!KeyPreview()) return false;
+  switch (Step) {
+    case TKeyStep::Down: return DoKeyDown(Message);
+    case TKeyStep::Up: return DoKeyUp(Message);
+    case TKeyStep::Press: return DoKeyPress(Message);
+  }
+  return false;
+}
+
 void TCustomForm::AfterConstruction() {
   FireEvent(FOnCreate, this);
 }

@@ -55,6 +55,9 @@ class TCustomForm : public TWinControl {
   void SetClientHeight(int32_t Value) { SetHeight(Value); }
   bool DoubleBuffered() const { return FDoubleBuffered; }
   void SetDoubleBuffered(bool Value) { FDoubleBuffered = Value; }
+  bool IsDialogScope() const override { return true; }
+  // With KeyPreview the form's own key step runs before the control's.
+  bool PreviewKey(TKeyStep Step, TWMKey& Message) override;
   bool KeyPreview() const { return FKeyPreview; }
   void SetKeyPreview(bool Value) { FKeyPreview = Value; }
   int32_t PixelsPerInch() const { return FPixelsPerInch; }
@@ -201,6 +204,10 @@ class TApplication : public TComponent {
 };
 
 extern TApplication* Application;
+
+// The nearest parent form of a control (TopForm false) or its top-level form (true); the
+// control itself when it is such a form.
+TCustomForm* GetParentForm(TControl* Control, bool TopForm = true);
 
 // Registers a unit's finalisation; they run in reverse order of registration when the
 // application's loop has ended, before the forms are deleted.
