@@ -193,6 +193,14 @@ void TControl::AdoptParentColor() {
   ColorChanged();
 }
 
+TComponent* TControl::GetParentComponent() const {
+  return FParent;
+}
+
+void TControl::SetParentComponent(TComponent* Value) {
+  if (auto* Window = dynamic_cast<TWinControl*>(Value)) SetParent(Window);
+}
+
 void TControl::ColorChanged() {
   const TComponentRef<TControl> Self(this);
   Perform(CM_COLORCHANGED, 0, 0);

@@ -62,6 +62,9 @@ class TControl : public TComponent {
   TWndMethod WindowProc;
 
   TWinControl* Parent() const { return FParent; }
+  TComponent* GetParentComponent() const override;
+  // A windowed component becomes the parent; anything else is no parent for a control.
+  void SetParentComponent(TComponent* Value) override;
   // Joins Value's list of child controls (at the front of its z-order) after leaving the
   // former parent's.
   virtual void SetParent(TWinControl* Value);

@@ -50,6 +50,10 @@ bool TCustomForm::PreviewKey(TKeyStep Step, TWMKey& Message) {
   return false;
 }
 
+void TCustomForm::Loaded() {
+  AfterConstruction();
+}
+
 void TCustomForm::AfterConstruction() {
   FireEvent(FOnCreate, this);
 }

@@ -56,6 +56,8 @@ class TCustomForm : public TWinControl {
   bool DoubleBuffered() const { return FDoubleBuffered; }
   void SetDoubleBuffered(bool Value) { FDoubleBuffered = Value; }
   bool IsDialogScope() const override { return true; }
+  // A form read from its file fires OnCreate once the file is read.
+  void Loaded() override;
   // With KeyPreview the form's own key step runs before the control's.
   bool PreviewKey(TKeyStep Step, TWMKey& Message) override;
   bool KeyPreview() const { return FKeyPreview; }
