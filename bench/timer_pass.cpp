@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "library/KyTimer.h"
+#include "platform/Forms.h"
 #include "platform/backends/headless/Headless.h"
 #include "platform/testing/MultimediaTimerFake.h"
 
