@@ -48,7 +48,6 @@ struct TKyHookCall {
 
 TKySkinControl::TKySkinControl(TComponent* AOwner)
     : TControl(AOwner), FCanvas(std::make_unique<TControlCanvas>()) {
-  FTabStop = false;
   FCanvas->SetControl(this);
 }
 
@@ -337,9 +336,7 @@ void TKySkinControl::ClickOnDialogChar(TMessage& Message) {
 
 // ---- TKyControlEngine
 
-TKyControlEngine::TKyControlEngine(TComponent* AOwner) : TComponent(AOwner) {
-  LockMsgToTargControl = false;
-}
+TKyControlEngine::TKyControlEngine(TComponent* AOwner) : TComponent(AOwner) {}
 
 // Controls that outlive the engine, attached or left outside its list by a failed attach,
 // forget it through their free notification.
@@ -356,10 +353,10 @@ void TKyControlEngine::SetTagretControl(TWinControl* Value) {
     Unhook();
     FTagretControl->RemoveFreeNotification(this);
   }
-  OldWndProc = nullptr;
+  FOldWndProc = nullptr;
   FTagretControl = Value;
   if (Value != nullptr) {
-    OldWndProc = Value->WindowProc;
+    FOldWndProc = Value->WindowProc;
     // EngineWndProc is virtual: a descendant's override is the procedure installed.
     FHook = std::make_shared<TKyEngineHook>(TKyEngineHook{this, nullptr});
     Value->WindowProc = TKyHookCall{FHook};
@@ -368,11 +365,11 @@ void TKyControlEngine::SetTagretControl(TWinControl* Value) {
 }
 
 // The last engine hooked gives the host the procedure it found there; one hooked earlier
-// turns its link into a pass-through, since a later engine calls it as its own OldWndProc.
+// turns its link into a pass-through, since a later engine calls it as its own FOldWndProc.
 void TKyControlEngine::Unhook() {
   const auto* Installed = FTagretControl->WindowProc.target<TKyHookCall>();
-  if (Installed != nullptr && Installed->Hook == FHook) FTagretControl->WindowProc = OldWndProc;
-  FHook->Bypass = OldWndProc;
+  if (Installed != nullptr && Installed->Hook == FHook) FTagretControl->WindowProc = FOldWndProc;
+  FHook->Bypass = FOldWndProc;
   FHook->Engine = nullptr;
   FHook = nullptr;
 }
@@ -383,7 +380,7 @@ void TKyControlEngine::Notification(TComponent* AComponent, TOperation Operation
   if (Operation != opRemove) return;
   if (AComponent == FTagretControl) {
     FTagretControl = nullptr;
-    OldWndProc = nullptr;
+    FOldWndProc = nullptr;
     FHook->Engine = nullptr;
     FHook->Bypass = nullptr;
     FHook = nullptr;
@@ -424,7 +421,7 @@ TKySkinControl* TKyControlEngine::FindControlAtPoint(TPoint p) const {
 }
 
 void TKyControlEngine::PassOn(TMessage& Message) {
-  if (OldWndProc) OldWndProc(Message);
+  if (FOldWndProc) FOldWndProc(Message);
 }
 
 // While the engine is still hooked where the message came in, this is PassOn; after a

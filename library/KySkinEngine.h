@@ -154,7 +154,7 @@ class TKyControlEngine : public TComponent {
 
   TWinControl* FTagretControl = nullptr;
   TList<TKySkinControl*> FControls;
-  TWndMethod OldWndProc;
+  TWndMethod FOldWndProc;
   TKySkinControl* FActiveControl = nullptr;
   std::shared_ptr<TKyEngineHook> FHook;  // what the host's procedure calls; null while unhosted
 };

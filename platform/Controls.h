@@ -186,7 +186,6 @@ class TControl : public TComponent {
   virtual void ColorChanged();
 
  private:
-  friend class TWinControl;
   void HandleMouseButton(TMessage& Message, TMouseButton Button, bool Down);
   void CMMouseWheel(TMessage& Message);
   void WMMouseWheel(TMessage& Message);
@@ -330,7 +329,6 @@ class TWinControl : public TControl, public TMessageReceiver {
   void ColorChanged() override;
 
  private:
-  friend class TControl;
   // What the window system asks of the window's owner; the input routing lives with the forms.
   void ReceiveMessage(TMessage& Message) override;
   bool ReceiverShowing() const override;

@@ -110,11 +110,11 @@ class TFont : public TObject {
 
  private:
   void Changed();
-  String FName;
-  int32_t FHeight;
-  TColor FColor;
+  String FName = u"Tahoma";
+  int32_t FHeight = -11;  // negative: the character height in pixels, without the leading
+  TColor FColor = clWindowText;
   TFontStyles FStyle;
-  TFontCharset FCharset;
+  TFontCharset FCharset = DEFAULT_CHARSET;
   TNotifyEvent FOnChange;
   mutable std::shared_ptr<FontResource> FResource;
 };
