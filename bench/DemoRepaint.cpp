@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
 
   Application->Initialize();
   WindowSystem& System = WindowSystem::Instance();
-  if (System.CurrentBackend()->IsFallback()) {
+  if (System.IsFallback()) {
     std::fprintf(stderr,
                  "DemoRepaint: needs a display; an offscreen repaint is not the figure wanted\n");
     return 1;

@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   }
   Application->Initialize();
   WindowSystem& System = WindowSystem::Instance();
-  if (System.CurrentBackend()->IsFallback()) {
+  if (System.IsFallback()) {
     std::fprintf(
         stderr,
         "EditKeystroke: needs a display; an offscreen keystroke is not the figure wanted\n");

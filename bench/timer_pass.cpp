@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "library/KyTimer.h"
+#include "platform/Forms.h"
 #include "platform/backends/headless/Headless.h"
 #include "platform/testing/MultimediaTimerFake.h"
 

@@ -92,12 +92,9 @@ TThemedButton KyButtonFace(bool Enabled, bool Hovered, bool Pressed, bool Focuse
 }
 
 TKySkinButton::TKySkinButton(TComponent* AOwner) : TKySkinControl(AOwner) {
-  CheckMousePos = true;
   // The button clicks itself on release; the platform must not click it as well.
   SetControlStyle(ControlStyle() - csClickEvents);
-  FActiveFont = std::make_unique<TFont>();
   FActiveFont->Assign(Font());
-  FGlyLayout = Ky_LayTop;
   FOwnGlphy = std::make_unique<TPicture>();
   FGlphy = FOwnGlphy.get();
 }

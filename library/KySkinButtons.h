@@ -71,7 +71,7 @@ class TKySkinButton : public TKySkinControl {
   bool FIsDown = false;        // a press has begun and not yet been released
   TPicture* FGlphy = nullptr;
   std::unique_ptr<TPicture> FOwnGlphy;  // the picture made by the constructor
-  std::unique_ptr<TFont> FActiveFont;
+  std::unique_ptr<TFont> FActiveFont = std::make_unique<TFont>();  // the hover font
   TKyLayout FGlyLayout = Ky_LayTop;
   bool FSpaceRelease = false;  // MouseUp runs for the space bar: restore CheckMousePos first
 };

@@ -43,13 +43,10 @@ int32_t Clamp(int64_t P, int32_t Len) {
 }  // namespace
 
 TKyCustomEdit::TKyCustomEdit(TComponent* AOwner) : TKySkinControl(AOwner) {
-  DrawCursor = true;
-  CursorUpdateTime = new TKyTimer(this);
-  CursorUpdateTime->SetInterval(kBlinkInterval);
-  CursorUpdateTime->SetOnTimer([this](TObject* Sender) { CursorUpdateTimeTimer(Sender); });
-  CursorUpdateTime->SetEnabled(false);
-  FSelectColor = clHighlight;
-  FSelectFontColor = clWhite;
+  FCursorUpdateTime = new TKyTimer(this);
+  FCursorUpdateTime->SetInterval(kBlinkInterval);
+  FCursorUpdateTime->SetOnTimer([this](TObject* Sender) { CursorUpdateTimeTimer(Sender); });
+  FCursorUpdateTime->SetEnabled(false);
   SetCursor(crIBeam);
   SetLeft(0);
   SetTop(0);
@@ -64,8 +61,8 @@ TKyCustomEdit::~TKyCustomEdit() {
   // The input method must not go on composing for, or stay off because of, a deleted edit.
   if (FComposing) ImmCancelComposition(FormHandle());
   if (FClosedInputMethod) ImmSetOpen(FormHandle(), true);
-  CursorUpdateTime->SetEnabled(false);
-  CursorUpdateTime->SetOnTimer(nullptr);
+  FCursorUpdateTime->SetEnabled(false);
+  FCursorUpdateTime->SetOnTimer(nullptr);
 }
 
 // ---- Properties
@@ -88,10 +85,10 @@ void TKyCustomEdit::SetMaxLength(int32_t Value) {
   if (Value == FModel.MaxLength()) return;
   FModel.SetMaxLength(Value);
   const TComponentRef<TKyCustomEdit> Self(this);
-  LockChange = true;
+  FLockChange = true;
   if (Value > 0 && Value < Length(Text()))
     SetText(Text().substr(0, static_cast<size_t>(FModel.KeptLength(Text()))));
-  if (Self.Alive()) LockChange = false;
+  if (Self.Alive()) FLockChange = false;
 }
 
 void TKyCustomEdit::SetText(const String& Value) {
@@ -170,9 +167,9 @@ void TKyCustomEdit::ApplyMaxLength(const String& S) {
   if (Kept == S.size()) return;
   const String Cut = S.substr(0, Kept);
   const TComponentRef<TKyCustomEdit> Self(this);
-  LockChange = true;
+  FLockChange = true;
   SetText(Cut);
-  if (Self.Alive()) LockChange = false;
+  if (Self.Alive()) FLockChange = false;
 }
 
 void TKyCustomEdit::CopyToClipboard() {
@@ -218,7 +215,7 @@ void TKyCustomEdit::Dispatch(TMessage& Message) {
 void TKyCustomEdit::CMTextChanged(TMessage& Message) {
   TKySkinControl::Dispatch(Message);
   FModel.SetSelection(FModel.Selection());
-  if (LockChange) return;
+  if (FLockChange) return;
   const TComponentRef<TKyCustomEdit> Self(this);
   ApplyMaxLength(Text());
   if (!Self.Alive()) return;
@@ -239,8 +236,8 @@ void TKyCustomEdit::CMMouseLeave(TMessage& Message) {
 void TKyCustomEdit::WMSetFocus(TMessage& Message) {
   OpenInputMethodForFocus(true);
   TKySkinControl::WMSetFocus(Message);
-  DrawCursor = true;
-  CursorUpdateTime->SetEnabled(true);
+  FDrawCursor = true;
+  FCursorUpdateTime->SetEnabled(true);
   Invalidate();
 }
 
@@ -249,19 +246,15 @@ void TKyCustomEdit::WMKillFocus(TMessage& Message) {
   if (FComposing && !KeepComposition()) return;
   OpenInputMethodForFocus(false);
   TKySkinControl::WMKillFocus(Message);
-  DrawCursor = false;
-  CursorUpdateTime->SetEnabled(false);
+  FDrawCursor = false;
+  FCursorUpdateTime->SetEnabled(false);
   Invalidate();
 }
 
 void TKyCustomEdit::SetControlEngine(TKyControlEngine* Value) {
   TKySkinControl::SetControlEngine(Value);  // may throw for the parent rule
   if (!ComponentState().Contains(csDesigning))
-    CursorUpdateTime->SetEnabled(ControlEngine() != nullptr);
-}
-
-void TKyCustomEdit::SetParent(TWinControl* Value) {
-  TKySkinControl::SetParent(Value);
+    FCursorUpdateTime->SetEnabled(ControlEngine() != nullptr);
 }
 
 // ---- Keys
@@ -274,10 +267,6 @@ void TKyCustomEdit::KeyDown(Word& Key, TShiftState Shift) {
   if (!FModel.KeyDown(Key, Shift)) return;  // Change deleted the edit
   if (!(FModel.Selection() == Entry)) Invalidate();
   TKySkinControl::KeyDown(Key, Shift);
-}
-
-void TKyCustomEdit::KeyUp(Word& Key, TShiftState Shift) {
-  TKySkinControl::KeyUp(Key, Shift);
 }
 
 // Characters of 32 and above replace the selection; the clipboard keys do what the model
@@ -331,7 +320,7 @@ void TKyCustomEdit::WMImeComposition(TMessage& Message) {
   const TWMImeComposition Composition(Message);
   FComposed = Composition.Text();
   FComposedCursor = Clamp(Composition.Cursor(), Length(FComposed));
-  DrawCursor = true;  // the caret shows at once where the composition put it
+  FDrawCursor = true;  // the caret shows at once where the composition put it
   Invalidate();
 }
 
@@ -407,7 +396,7 @@ int32_t TKyCustomEdit::PositionAt(int32_t X) {
 // and fires OnMouseDown.
 void TKyCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   if (FComposing && !KeepComposition()) return;
-  IsMouseDown = Button == mbLeft;
+  FIsMouseDown = Button == mbLeft;
   FModel.SetSelection(FModel.Selection());
   const TRect OldStrip = CaretStrip();
   const bool WasEmpty = !FModel.HasSelection();
@@ -424,7 +413,7 @@ void TKyCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X,
 // While the left button is held (the platform keeps the capture), the caret end follows the
 // mouse, also outside the control.
 void TKyCustomEdit::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-  if (IsMouseDown) {
+  if (FIsMouseDown) {
     const int32_t P = PositionAt(X);
     FModel.SetSelection({FModel.Selection().StartPos, P >= 0 ? P : 0});
     Invalidate();
@@ -435,7 +424,7 @@ void TKyCustomEdit::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 void TKyCustomEdit::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   const TComponentRef<TKyCustomEdit> Self(this);
   TKySkinControl::MouseUp(Button, Shift, X, Y);
-  if (Self.Alive()) IsMouseDown = false;
+  if (Self.Alive()) FIsMouseDown = false;
 }
 
 // ---- Layout
@@ -509,7 +498,7 @@ void TKyCustomEdit::UpdateInputMethodRect(int32_t CaretX) {
 
 void TKyCustomEdit::CursorUpdateTimeTimer(TObject*) {
   const TRect Strip = CaretStrip();
-  DrawCursor = !DrawCursor;
+  FDrawCursor = !FDrawCursor;
   InvalidateOnHost(Strip);
 }
 
@@ -619,7 +608,7 @@ void TKyCustomEdit::PaintSkin() {
   }
   const TRect TextArea{KyEditTextOrigin, 1, W - KyEditRightMargin, H - 1};
   Surface->CopyRect(TextArea, Off, TextArea);
-  if (IsFocused && DrawCursor) {
+  if (IsFocused && FDrawCursor) {
     Surface->MoveTo(CaretX, BandTop);
     Surface->LineTo(CaretX, BandTop + TH);
   }

@@ -144,8 +144,8 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
 
   // The scroll offset the last paint used (0 or negative).
   int32_t VirtualPosition() const { return FVirtualPosition; }
-  bool CaretPhase() const { return DrawCursor; }
-  TKyTimer* CaretTimer() const { return CursorUpdateTime; }
+  bool CaretPhase() const { return FDrawCursor; }
+  TKyTimer* CaretTimer() const { return FCursorUpdateTime; }
 
   // Paints measure every character and draw every cell when this is false, as a reference
   // for comparisons and benchmarks; the pixels are the same either way.
@@ -156,7 +156,6 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
   TTextChars BuildChars() { return LayOut(); }
 
   void SetControlEngine(TKyControlEngine* Value) override;
-  void SetParent(TWinControl* Value) override;
   void PaintSkin() override;
   void HandleKeyMessage(TMessage& Message) override;
   void Dispatch(TMessage& Message) override;
@@ -164,7 +163,6 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
  protected:
   virtual void Change();
   void KeyDown(Word& Key, TShiftState Shift) override;
-  void KeyUp(Word& Key, TShiftState Shift) override;
   void KeyPress(Char& Key) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
@@ -236,11 +234,11 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
   TColor FSelectColor = clHighlight;
   int32_t FVirtualPosition = 0;  // written by paints only
   TColor FSelectFontColor = clWhite;
-  bool LockChange = false;               // the text write of the maximum length is under way
-  bool FModelWriting = false;            // the model's write is under way
-  bool IsMouseDown = false;              // a left press has not been released yet
-  TKyTimer* CursorUpdateTime = nullptr;  // owned through the component chain
-  bool DrawCursor = true;
+  bool FLockChange = false;               // the text write of the maximum length is under way
+  bool FModelWriting = false;             // the model's write is under way
+  bool FIsMouseDown = false;              // a left press has not been released yet
+  TKyTimer* FCursorUpdateTime = nullptr;  // owned through the component chain
+  bool FDrawCursor = true;
 
   bool FPaintShortcuts = true;
   TKyCharWidths FWidths;

@@ -48,7 +48,6 @@ struct TKyHookCall {
 
 TKySkinControl::TKySkinControl(TComponent* AOwner)
     : TControl(AOwner), FCanvas(std::make_unique<TControlCanvas>()) {
-  FTabStop = false;
   FCanvas->SetControl(this);
 }
 
@@ -253,38 +252,36 @@ void TKySkinControl::PassToHost(const TComponentRef<TKyControlEngine>& Engine, T
 }
 
 bool TKySkinControl::DispatchKeyDown(TWMKey& Message) {
-  return DispatchKey(Message, &TWinControl::DoKeyDown, &TKySkinControl::KeyDown);
+  return DispatchKey(TKeyStep::Down, Message);
 }
 
 bool TKySkinControl::DispatchKeyUp(TWMKey& Message) {
-  return DispatchKey(Message, &TWinControl::DoKeyUp, &TKySkinControl::KeyUp);
+  return DispatchKey(TKeyStep::Up, Message);
 }
 
 // A parent form other than the host previews the key first (and its top-level form, when it
 // is embedded); then the control's own event, unless the control has no standard events.
 // A preview that deletes the control leaves the key unconsumed, for the host.
-bool TKySkinControl::DispatchKey(TWMKey& Message, bool (TWinControl::*FormStep)(TWMKey&),
-                                 void (TKySkinControl::*ControlStep)(Word&, TShiftState)) {
+bool TKySkinControl::DispatchKey(TKeyStep Step, TWMKey& Message) {
   TCustomForm* Form = GetParentForm(this, false);
   TWinControl* Host = FControlEngine != nullptr ? FControlEngine->TagretControl() : nullptr;
   if (Form != nullptr && Form != static_cast<TControl*>(Host)) {
     const TComponentRef<TKySkinControl> Self(this);
     const TComponentRef<TCustomForm> Previewer(Form);
-    if (Form->KeyPreview() && (Form->*FormStep)(Message)) return true;
+    if (Form->PreviewKey(Step, Message)) return true;
     if (!Self.Alive()) return false;
     if (Previewer.Alive() && Form->Parent() != nullptr) {
       TCustomForm* Top = GetParentForm(Form, true);
-      if (Top != nullptr && Top != Form && Top->KeyPreview() && (Top->*FormStep)(Message))
-        return true;
+      if (Top != nullptr && Top != Form && Top->PreviewKey(Step, Message)) return true;
       if (!Self.Alive()) return false;
     }
   }
-  const TShiftState Shift = KeyDataToShiftState(Message.KeyData());
-  if (ControlStyle().Contains(csNoStdEvents)) return false;
-  Word Key = Message.CharCode();
-  (this->*ControlStep)(Key, Shift);
-  Message.SetCharCode(Key);
-  return Key == 0;
+  return RunOwnKeyStep(*this, Message, [this, Step](Word& Key, TShiftState Shift) {
+    if (Step == TKeyStep::Down)
+      KeyDown(Key, Shift);
+    else
+      KeyUp(Key, Shift);
+  });
 }
 
 // The preview goes through the host: its own key-press step offers the character to the
@@ -298,11 +295,11 @@ bool TKySkinControl::DispatchKeyPress(TWMKey& Message) {
     if (Host->DoKeyPress(Message)) return true;
     if (!Self.Alive()) return false;
   }
-  if (ControlStyle().Contains(csNoStdEvents)) return false;
-  Char Key = static_cast<Char>(Message.CharCode());
-  KeyPress(Key);
-  Message.SetCharCode(Key);
-  return Message.CharCode() == 0;
+  return RunOwnKeyStep(*this, Message, [this](Word& Key, TShiftState) {
+    auto Character = static_cast<Char>(Key);
+    KeyPress(Character);
+    Key = Character;
+  });
 }
 
 // Tab moves forward through the engine's list and wraps, whatever the shift state, the
@@ -339,9 +336,7 @@ void TKySkinControl::ClickOnDialogChar(TMessage& Message) {
 
 // ---- TKyControlEngine
 
-TKyControlEngine::TKyControlEngine(TComponent* AOwner) : TComponent(AOwner) {
-  LockMsgToTargControl = false;
-}
+TKyControlEngine::TKyControlEngine(TComponent* AOwner) : TComponent(AOwner) {}
 
 // Controls that outlive the engine, attached or left outside its list by a failed attach,
 // forget it through their free notification.
@@ -358,10 +353,10 @@ void TKyControlEngine::SetTagretControl(TWinControl* Value) {
     Unhook();
     FTagretControl->RemoveFreeNotification(this);
   }
-  OldWndProc = nullptr;
+  FOldWndProc = nullptr;
   FTagretControl = Value;
   if (Value != nullptr) {
-    OldWndProc = Value->WindowProc;
+    FOldWndProc = Value->WindowProc;
     // EngineWndProc is virtual: a descendant's override is the procedure installed.
     FHook = std::make_shared<TKyEngineHook>(TKyEngineHook{this, nullptr});
     Value->WindowProc = TKyHookCall{FHook};
@@ -370,11 +365,11 @@ void TKyControlEngine::SetTagretControl(TWinControl* Value) {
 }
 
 // The last engine hooked gives the host the procedure it found there; one hooked earlier
-// turns its link into a pass-through, since a later engine calls it as its own OldWndProc.
+// turns its link into a pass-through, since a later engine calls it as its own FOldWndProc.
 void TKyControlEngine::Unhook() {
   const auto* Installed = FTagretControl->WindowProc.target<TKyHookCall>();
-  if (Installed != nullptr && Installed->Hook == FHook) FTagretControl->WindowProc = OldWndProc;
-  FHook->Bypass = OldWndProc;
+  if (Installed != nullptr && Installed->Hook == FHook) FTagretControl->WindowProc = FOldWndProc;
+  FHook->Bypass = FOldWndProc;
   FHook->Engine = nullptr;
   FHook = nullptr;
 }
@@ -385,7 +380,7 @@ void TKyControlEngine::Notification(TComponent* AComponent, TOperation Operation
   if (Operation != opRemove) return;
   if (AComponent == FTagretControl) {
     FTagretControl = nullptr;
-    OldWndProc = nullptr;
+    FOldWndProc = nullptr;
     FHook->Engine = nullptr;
     FHook->Bypass = nullptr;
     FHook = nullptr;
@@ -426,7 +421,7 @@ TKySkinControl* TKyControlEngine::FindControlAtPoint(TPoint p) const {
 }
 
 void TKyControlEngine::PassOn(TMessage& Message) {
-  if (OldWndProc) OldWndProc(Message);
+  if (FOldWndProc) FOldWndProc(Message);
 }
 
 // While the engine is still hooked where the message came in, this is PassOn; after a

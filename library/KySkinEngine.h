@@ -83,8 +83,7 @@ class TKySkinControl : public TControl {
  private:
   bool DispatchKeyDown(TWMKey& Message);
   bool DispatchKeyUp(TWMKey& Message);
-  bool DispatchKey(TWMKey& Message, bool (TWinControl::*FormStep)(TWMKey&),
-                   void (TKySkinControl::*ControlStep)(Word&, TShiftState));
+  bool DispatchKey(TKeyStep Step, TWMKey& Message);
   bool DispatchKeyPress(TWMKey& Message);
   // Hands a key the control did not consume to the host's own procedure, once. The control
   // may be gone by then (its key events may delete it), so the engine is passed in.
@@ -155,7 +154,7 @@ class TKyControlEngine : public TComponent {
 
   TWinControl* FTagretControl = nullptr;
   TList<TKySkinControl*> FControls;
-  TWndMethod OldWndProc;
+  TWndMethod FOldWndProc;
   TKySkinControl* FActiveControl = nullptr;
   std::shared_ptr<TKyEngineHook> FHook;  // what the host's procedure calls; null while unhosted
 };

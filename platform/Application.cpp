@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/WinApi.h"
 #include "platform/detail/HandlerErrors.h"
+#include "platform/detail/Input.h"
 #include "platform/detail/WindowSystem.h"
 
 namespace {
@@ -48,10 +49,12 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FTitle(Prog
   FReportWindow = AllocateHWnd([this](TMessage&) { DeliverReport(); });
   SetHandlerErrorReporter(
       [this](TObject* Sender) { HandleException(Sender != nullptr ? Sender : this); });
+  Input::SetQuitHandler([this] { Terminate(); });
 }
 
 TApplication::~TApplication() {
   SetHandlerErrorReporter(nullptr);
+  Input::SetQuitHandler(nullptr);
   if (FReportWindow != 0) DeallocateHWnd(FReportWindow);
 }
 
@@ -67,7 +70,7 @@ void TApplication::Initialize() {
 void TApplication::Run() {
   Initialize();
   if (FMainForm != nullptr) FMainForm->Show();
-  if (System().CurrentBackend()->IsFallback()) {
+  if (System().IsFallback()) {
     System().ProcessUntilIdle();
     if (FMainForm != nullptr) {
       const std::filesystem::path Path =
@@ -100,13 +103,11 @@ void TApplication::ProcessMessages() {
 // loop slept; they go out one per call as every message does, but without a pump of the
 // backend before each: they were all queued before anything the backend could add now.
 void TApplication::HandleMessage() {
-  Backend* Current = System().CurrentBackend();
-  if (!System().Queue().InRunOfMessagesWithoutWaking()) Current->PumpEvents();
+  if (!System().Queue().InRunOfMessagesWithoutWaking()) System().PumpEvents();
   if (System().Queue().DeliverOne()) return;
   System().PaintAll();
   if (FTerminated || System().Queue().PendingCount() != 0) return;
-  if (Current->Idle()) return;
-  System().Queue().Wait(*Current, Current->WaitTimeoutMs());
+  System().IdleOrWait();
 }
 
 void TApplication::ShowException(const Exception& E) {

@@ -122,6 +122,13 @@ class TComponent : public TObject {
   // A token that expires when the component's destruction begins (see TComponentRef).
   std::weak_ptr<const void> LifeToken() const;
 
+  // Form files: the component that encloses this one in a file (a control's parent), or null;
+  // the reader puts each component it made into the one that encloses it in the file.
+  virtual TComponent* GetParentComponent() const { return nullptr; }
+  virtual void SetParentComponent(TComponent*) {}
+  // Runs on the root once a form file has been read into it.
+  virtual void Loaded() {}
+
  protected:
   virtual void Notification(TComponent* AComponent, TOperation Operation);
   // Marks the component as being edited in a form designer (csDesigning) or not.

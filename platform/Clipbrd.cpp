@@ -3,8 +3,8 @@
 #include "platform/detail/WindowSystem.h"
 
 namespace {
-Backend* Current() {
-  return WindowSystem::Instance().CurrentBackend();
+WindowSystem* Current() {
+  return &WindowSystem::Instance();
 }
 }  // namespace
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Forms.h"
 #include "platform/Streaming.h"
 #include "platform/WinApi.h"
 #include "platform/detail/DeviceContext.h"
@@ -11,26 +10,55 @@
 #include "platform/detail/WindowSystem.h"
 
 namespace {
-TControl* CaptureControl = nullptr;
+WindowSystem& System() {
+  return WindowSystem::Instance();
+}
 }  // namespace
 
 TControl* GetCaptureControl() {
-  return CaptureControl;
+  return System().Targets().CaptureControl();
 }
 
 void SetCaptureControl(TControl* Control) {
-  if (CaptureControl == Control) return;
-  CaptureControl = Control;
-  if (WindowSystem::Instance().HasBackend())
-    WindowSystem::Instance().CurrentBackend()->CaptureMouse(Control != nullptr);
+  if (GetCaptureControl() == Control) return;
+  System().Targets().SetCaptureControl(Control);
+  System().CaptureMouse(Control != nullptr);
 }
 
-TCustomForm* GetParentForm(TControl* Control, bool TopForm) {
+TWinControl* FindControl(HWND Handle) {
+  TMessageReceiver* Receiver = System().Windows().ReceiverOf(Handle);
+  return Receiver != nullptr ? dynamic_cast<TWinControl*>(Receiver->ReceiverComponent()) : nullptr;
+}
+
+namespace {
+bool IsDialogScope(const TControl* Control) {
+  const auto* Window = dynamic_cast<const TWinControl*>(Control);
+  return Window != nullptr && Window->IsDialogScope();
+}
+}  // namespace
+
+TWinControl* DialogScopeOf(TControl* Control, bool TopLevel) {
   if (Control == nullptr) return nullptr;
-  while ((TopForm || dynamic_cast<TCustomForm*>(Control) == nullptr) &&
-         Control->Parent() != nullptr)
+  while ((TopLevel || !IsDialogScope(Control)) && Control->Parent() != nullptr)
     Control = Control->Parent();
-  return dynamic_cast<TCustomForm*>(Control);
+  return IsDialogScope(Control) ? static_cast<TWinControl*>(Control) : nullptr;
+}
+
+bool RunOwnKeyStep(const TControl& Control, TWMKey& Message,
+                   const std::function<void(Word& Key, TShiftState Shift)>& Handler) {
+  if (Control.ControlStyle().Contains(csNoStdEvents)) return false;
+  Word Key = Message.CharCode();
+  Handler(Key, KeyDataToShiftState(Message.KeyData()));
+  Message.SetCharCode(Key);
+  return Key == 0;
+}
+
+// Only top-level windows have pixels; every control's place is an offset into one of them.
+TWinControl* OffsetToTopWindow(const TControl* Control, TRect& Rect) {
+  const TControl* Top = Control;
+  for (; Top->Parent() != nullptr; Top = Top->Parent())
+    OffsetRect(Rect, Top->Left(), Top->Top());
+  return dynamic_cast<TWinControl*>(const_cast<TControl*>(Top));
 }
 
 bool IsAccel(Word CharCode, const String& Caption) {
@@ -56,6 +84,14 @@ void TMouse::SettingChanged(UINT Setting) {
   if (Setting == SPI_GETWHEELSCROLLLINES) FWheelScrollLines = 3;
 }
 
+int32_t TMouse::ClickCount() const {
+  return System().Targets().ClickCount();
+}
+
+void TMouse::SetClickCount(int32_t Value) {
+  System().Targets().SetClickCount(Value);
+}
+
 TPoint TMouse::CursorPos() const {
   TPoint P;
   GetCursorPos(P);
@@ -72,8 +108,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(std::make_uni
 
 TControl::~TControl() {
   BeginDestruction();
-  if (GetCaptureControl() == this) SetCaptureControl(nullptr);
-  WindowSystem::Instance().Targets().ForgetControl(this);
+  System().ForgetControl(this);
   if (FParent != nullptr) {
     Invalidate();
     FParent->RemoveControl(this);
@@ -158,6 +193,14 @@ void TControl::AdoptParentColor() {
   ColorChanged();
 }
 
+TComponent* TControl::GetParentComponent() const {
+  return FParent;
+}
+
+void TControl::SetParentComponent(TComponent* Value) {
+  if (auto* Window = dynamic_cast<TWinControl*>(Value)) SetParent(Window);
+}
+
 void TControl::ColorChanged() {
   const TComponentRef<TControl> Self(this);
   Perform(CM_COLORCHANGED, 0, 0);
@@ -167,9 +210,8 @@ void TControl::ColorChanged() {
 void TControl::SetCursor(TCursor Value) {
   if (FCursor == Value) return;
   FCursor = Value;
-  if (WindowSystem::Instance().Targets().HoverControl() == this &&
-      WindowSystem::Instance().HasBackend())
-    WindowSystem::Instance().CurrentBackend()->SetCursorShape(Value == crDefault ? crArrow : Value);
+  if (System().Targets().HoverControl() == this)
+    System().SetCursorShape(Value == crDefault ? crArrow : Value);
 }
 
 // Copies the parent's font; the control keeps following the parent (FontChanged would clear
@@ -188,14 +230,9 @@ void TControl::FontChanged() {
 
 void TControl::Invalidate() {
   if (!FVisible || FParent == nullptr || !FParent->HandleAllocated()) return;
-  // Only forms have windows: find the form and the control's place in its client area.
-  TRect R = BoundsRect();
-  TWinControl* Window = FParent;
-  while (Window->Parent() != nullptr) {
-    OffsetRect(R, Window->Left(), Window->Top());
-    Window = Window->Parent();
-  }
-  if (!Window->HandleAllocated()) return;
+  TRect R{0, 0, FWidth, FHeight};
+  TWinControl* Window = OffsetToTopWindow(this, R);
+  if (Window == nullptr || !Window->HandleAllocated()) return;
   InvalidateRect(Window->Handle(), &R, !FControlStyle.Contains(csOpaque));
 }
 
@@ -205,7 +242,7 @@ void TControl::Repaint() {
 }
 
 void TControl::Update() {
-  WindowSystem::Instance().PaintAll();
+  System().PaintAll();
 }
 
 bool TControl::IsShowing() const {
@@ -346,9 +383,9 @@ void TControl::WMMouseWheel(TMessage& Message) {
 }
 
 void TControl::MouseWheelHandler(TMessage& Message) {
-  TControl* Form = GetParentForm(this, true);
-  if (Form != nullptr && Form != this)
-    Form->MouseWheelHandler(Message);
+  TControl* Scope = DialogScopeOf(this, true);
+  if (Scope != nullptr && Scope != this)
+    Scope->MouseWheelHandler(Message);
   else
     Message.Result = Perform(CM_MOUSEWHEEL, Message.WParam, Message.LParam);
 }
@@ -403,19 +440,13 @@ void TControlCanvas::CreateHandle() {
   if (FControl == nullptr) return;
   if (FOwnDC == nullptr) {
     // Outside a paint the canvas draws into the window's back buffer, clipped to the control.
-    TControl* Window = FControl;
-    TPoint Origin{0, 0};
-    while (Window->Parent() != nullptr) {
-      Origin.X = ClampToInt32(int64_t{Origin.X} + Window->Left());
-      Origin.Y = ClampToInt32(int64_t{Origin.Y} + Window->Top());
-      Window = Window->Parent();
-    }
-    auto* Form = dynamic_cast<TWinControl*>(Window);
-    if (Form == nullptr || !Form->HandleAllocated()) return;
-    WindowSurface* Surface = WindowSystem::Instance().Surface(Form->Handle());
+    TRect Area{0, 0, FControl->Width(), FControl->Height()};
+    TWinControl* Window = OffsetToTopWindow(FControl, Area);
+    if (Window == nullptr || !Window->HandleAllocated()) return;
+    WindowSurface* Surface = System().Surface(Window->Handle());
     if (Surface == nullptr) return;
     FOwnDC =
-        Surface->ControlContext(Bounds(Origin.X, Origin.Y, FControl->Width(), FControl->Height()));
+        Surface->ControlContext(Bounds(Area.Left, Area.Top, FControl->Width(), FControl->Height()));
     if (FOwnDC == nullptr) return;
   }
   SetHandle(FOwnDC);
@@ -463,14 +494,30 @@ HWND TWinControl::Handle() {
 }
 
 void TWinControl::CreateHandle() {
-  if (FHandle == 0) FHandle = WindowSystem::Instance().Windows().RegisterControl(this);
+  if (FHandle == 0) FHandle = System().Windows().RegisterReceiver(this);
+}
+
+void TWinControl::ReceiveMessage(TMessage& Message) {
+  WindowProc(Message);
+}
+
+bool TWinControl::ReceiverShowing() const {
+  return IsShowing();
+}
+
+bool TWinControl::ReceiverEnabled() const {
+  return Enabled();
+}
+
+TComponent* TWinControl::ReceiverComponent() {
+  return this;
 }
 
 void TWinControl::DestroyHandle() {
   if (FHandle == 0) return;
   const HWND Old = FHandle;
   FHandle = 0;
-  WindowSystem::Instance().Destroy(Old);
+  System().Destroy(Old);
 }
 
 void TWinControl::InsertControl(TControl* AControl) {
@@ -481,7 +528,7 @@ void TWinControl::InsertControl(TControl* AControl) {
 void TWinControl::RemoveControl(TControl* AControl) {
   const auto Found = std::find(FControls.rbegin(), FControls.rend(), AControl);
   if (Found != FControls.rend()) FControls.erase(std::next(Found).base());
-  WindowSystem::Instance().Targets().ForgetControl(AControl);
+  System().ForgetControl(AControl);
 }
 
 void TWinControl::SetChildOrder(TControl* Child, bool Front) {
@@ -515,7 +562,7 @@ bool TWinControl::CanFocus() const {
 
 void TWinControl::SetFocus() {
   if (!CanFocus()) throw Exception(u"Cannot focus a disabled or invisible window");
-  WindowSystem::Instance().Targets().SetFocus(Handle());
+  System().Targets().SetFocus(Handle());
 }
 
 void TWinControl::UpdateUIState(Word CharCode) {
@@ -536,52 +583,39 @@ void TWinControl::UpdateUIState(Word CharCode) {
   }
 }
 
-bool TWinControl::DoKeyDown(TWMKey& Message) {
-  TCustomForm* Form = GetParentForm(this, false);
-  const TComponentRef<TWinControl> Self(this);
-  if (Form != nullptr && Form != static_cast<TControl*>(this) && Form->KeyPreview() &&
-      Form->DoKeyDown(Message))
-    return true;
-  if (!Self.Alive()) return true;  // the preview deleted this control: nothing is left to do
-  if (!ControlStyle().Contains(csNoStdEvents)) {
-    Word Key = Message.CharCode();
-    KeyDown(Key, KeyDataToShiftState(Message.KeyData()));
-    Message.SetCharCode(Key);
-    if (Key == 0) return true;
-  }
+bool TWinControl::PreviewKey(TKeyStep, TWMKey&) {
   return false;
+}
+
+bool TWinControl::DoKeyDown(TWMKey& Message) {
+  return DoKeyStep(TKeyStep::Down, Message);
 }
 
 bool TWinControl::DoKeyUp(TWMKey& Message) {
-  TCustomForm* Form = GetParentForm(this, false);
-  const TComponentRef<TWinControl> Self(this);
-  if (Form != nullptr && Form != static_cast<TControl*>(this) && Form->KeyPreview() &&
-      Form->DoKeyUp(Message))
-    return true;
-  if (!Self.Alive()) return true;  // the preview deleted this control: nothing is left to do
-  if (!ControlStyle().Contains(csNoStdEvents)) {
-    Word Key = Message.CharCode();
-    KeyUp(Key, KeyDataToShiftState(Message.KeyData()));
-    Message.SetCharCode(Key);
-    if (Key == 0) return true;
-  }
-  return false;
+  return DoKeyStep(TKeyStep::Up, Message);
 }
 
 bool TWinControl::DoKeyPress(TWMKey& Message) {
-  TCustomForm* Form = GetParentForm(this, true);
+  return DoKeyStep(TKeyStep::Press, Message);
+}
+
+bool TWinControl::DoKeyStep(TKeyStep Step, TWMKey& Message) {
+  TWinControl* Scope = DialogScopeOf(this, Step == TKeyStep::Press);
   const TComponentRef<TWinControl> Self(this);
-  if (Form != nullptr && Form != static_cast<TControl*>(this) && Form->KeyPreview() &&
-      Form->DoKeyPress(Message))
-    return true;
+  if (Scope != nullptr && Scope != this && Scope->PreviewKey(Step, Message)) return true;
   if (!Self.Alive()) return true;  // the preview deleted this control: nothing is left to do
-  if (!ControlStyle().Contains(csNoStdEvents)) {
-    Char Key = static_cast<Char>(Message.CharCode());
-    KeyPress(Key);
-    Message.SetCharCode(Key);
-    if (Key == 0) return true;
-  }
-  return false;
+  return RunOwnKeyStep(*this, Message, [this, Step](Word& Key, TShiftState Shift) {
+    switch (Step) {
+      case TKeyStep::Down: KeyDown(Key, Shift); break;
+      case TKeyStep::Up: KeyUp(Key, Shift); break;
+      case TKeyStep::Press: {
+        auto Character = static_cast<Char>(Key);
+        KeyPress(Character);
+        Key = Character;
+        break;
+      }
+    }
+  });
 }
 
 void TWinControl::KeyDown(Word& Key, TShiftState Shift) {
@@ -706,8 +740,9 @@ void TWinControl::CNKeyDown(TMessage& Message) {
     if (!Self.Alive()) return;
     const bool Wanted = (Perform(WM_GETDLGCODE, 0, 0) & Mask) != 0;
     if (!Self.Alive()) return;
-    TCustomForm* Form = Wanted ? nullptr : GetParentForm(this, true);
-    if (Form != nullptr && Form->Perform(CM_DIALOGKEY, Key.CharCode(), Key.KeyData()) != 0) return;
+    TWinControl* Scope = Wanted ? nullptr : DialogScopeOf(this, true);
+    if (Scope != nullptr && Scope->Perform(CM_DIALOGKEY, Key.CharCode(), Key.KeyData()) != 0)
+      return;
   }
   Message.Result = 0;
 }
@@ -719,8 +754,9 @@ void TWinControl::CNChar(TMessage& Message) {
   const bool WantsChars = (Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) != 0;
   if (!Self.Alive()) return;  // deleted by its handler: the character is consumed
   if (!WantsChars) {
-    TCustomForm* Form = GetParentForm(this, true);
-    if (Form != nullptr && Form->Perform(CM_DIALOGCHAR, Key.CharCode(), Key.KeyData()) != 0) return;
+    TWinControl* Scope = DialogScopeOf(this, true);
+    if (Scope != nullptr && Scope->Perform(CM_DIALOGCHAR, Key.CharCode(), Key.KeyData()) != 0)
+      return;
   }
   Message.Result = 0;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/Classes.h"
 #include "platform/Graphics.h"
+#include "platform/MessageReceiver.h"
 #include "platform/Messages.h"
 
 class TWinControl;
@@ -35,21 +36,11 @@ enum TControlStyleItem : uint8_t {
 };
 using TControlStyle = TSet<TControlStyleItem>;
 
+// The three kinds of key step: a press of a key, its release, and the character it typed.
+enum class TKeyStep : uint8_t { Down, Up, Press };
+
 enum TControlStateItem : uint8_t { csLButtonDown, csClicked, csFocusing, csCreating };
 using TControlState = TSet<TControlStateItem>;
-
-enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
-
-using TCursor = int16_t;
-inline constexpr TCursor crDefault = 0;
-inline constexpr TCursor crNone = -1;
-inline constexpr TCursor crArrow = -2;
-inline constexpr TCursor crCross = -3;
-inline constexpr TCursor crIBeam = -4;
-inline constexpr TCursor crSizeAll = -22;
-inline constexpr TCursor crHourGlass = -11;
-inline constexpr TCursor crNo = -12;
-inline constexpr TCursor crHandPoint = -21;
 
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift,
                                        int32_t X, int32_t Y)>;
@@ -71,6 +62,9 @@ class TControl : public TComponent {
   TWndMethod WindowProc;
 
   TWinControl* Parent() const { return FParent; }
+  TComponent* GetParentComponent() const override;
+  // A windowed component becomes the parent; anything else is no parent for a control.
+  void SetParentComponent(TComponent* Value) override;
   // Joins Value's list of child controls (at the front of its z-order) after leaving the
   // former parent's.
   virtual void SetParent(TWinControl* Value);
@@ -192,7 +186,6 @@ class TControl : public TComponent {
   virtual void ColorChanged();
 
  private:
-  friend class TWinControl;
   void HandleMouseButton(TMessage& Message, TMouseButton Button, bool Down);
   void CMMouseWheel(TMessage& Message);
   void WMMouseWheel(TMessage& Message);
@@ -261,8 +254,8 @@ enum TUIStateItem : uint8_t { uisHideFocus, uisHideAccel };
 using TUIState = TSet<TUIStateItem>;
 
 // A control with a window handle: it can hold the keyboard focus and contains child controls,
-// to which it routes mouse messages and which it paints.
-class TWinControl : public TControl {
+// to which it routes mouse messages and which it paints. It is its window's receiver.
+class TWinControl : public TControl, public TMessageReceiver {
  public:
   explicit TWinControl(TComponent* AOwner);
   // Deletes the child controls still parented to it, the front-most first, before the
@@ -291,11 +284,19 @@ class TWinControl : public TControl {
   void UpdateUIState(Word CharCode);
   TUIState UIState() const { return FUIState; }
 
-  // The key steps: fire OnKeyDown, OnKeyUp and OnKeyPress (after the parent form's preview)
-  // and answer true when the key ended up 0.
+  // The key steps: fire OnKeyDown, OnKeyUp and OnKeyPress (after the preview of the dialog
+  // scope around the control, see PreviewKey) and answer true when the key ended up 0.
   virtual bool DoKeyDown(TWMKey& Message);
   virtual bool DoKeyUp(TWMKey& Message);
   virtual bool DoKeyPress(TWMKey& Message);
+
+  // The window at which the dialog keys and characters, the key previews and the unhandled
+  // wheel of the controls inside it stop: a form.
+  virtual bool IsDialogScope() const { return false; }
+  // A dialog scope sees the keys of the controls inside it before they do: key down and up
+  // the nearest scope's, characters the top-level one's. True when its preview consumed the
+  // key; it may delete the control.
+  virtual bool PreviewKey(TKeyStep Step, TWMKey& Message);
 
   TKeyEvent OnKeyDown() const { return FOnKeyDown; }
   void SetOnKeyDown(TKeyEvent Handler) { FOnKeyDown = std::move(Handler); }
@@ -328,7 +329,18 @@ class TWinControl : public TControl {
   void ColorChanged() override;
 
  private:
-  friend class TControl;
+  // What the window system asks of the window's owner; the input routing lives with the forms.
+  void ReceiveMessage(TMessage& Message) override;
+  bool ReceiverShowing() const override;
+  bool ReceiverEnabled() const override;
+  TComponent* ReceiverComponent() override;
+  void TrackPointer(TPoint Client) override;
+  void PointerLeft() override;
+  HWND FocusOnActivation() override;
+  HWND TopLevelWindow() override;
+  void CloseRequested(bool Blocked) override;
+
+  bool DoKeyStep(TKeyStep Step, TWMKey& Message);
   bool IsControlMouseMessage(TMessage& Message);
   void WMPaint(TMessage& Message);
   void CNKeyDown(TMessage& Message);
@@ -347,11 +359,23 @@ class TWinControl : public TControl {
 // The control holding the mouse capture, or null.
 TControl* GetCaptureControl();
 void SetCaptureControl(TControl* Control);
+// The windowed control whose window the handle is, or null.
+TWinControl* FindControl(HWND Handle);
 
-// The nearest parent form of a control (TopForm false) or its top-level form (true); the
-// control itself when it is such a form.
-class TCustomForm;
-TCustomForm* GetParentForm(TControl* Control, bool TopForm = true);
+// The nearest dialog scope around a control (TopLevel false) or its top-level one (true); the
+// control itself when it is such a scope; null when there is none.
+TWinControl* DialogScopeOf(TControl* Control, bool TopLevel);
+
+// A control's own part of a key step: unless the control has no standard events, the key
+// goes through Handler (the control's KeyDown, KeyUp or KeyPress), which may change or clear
+// it. True when it ended up 0. Handler may delete the control.
+bool RunOwnKeyStep(const TControl& Control, TWMKey& Message,
+                   const std::function<void(Word& Key, TShiftState Shift)>& Handler);
+
+// The top-level window that holds a control's pixels (the control itself when it has no
+// parent; null when that is not a windowed control). Rect, given in the control's own
+// coordinates, is moved into that window's client coordinates.
+TWinControl* OffsetToTopWindow(const TControl* Control, TRect& Rect);
 
 // True when Caption's accelerator character (the one after a single '&') equals CharCode,
 // compared without regard to case.
@@ -371,11 +395,10 @@ class TMouse : public TObject {
   // and place, its series holds so far (1 a single click, 2 the second press of a double
   // click, 3 a triple click). A control that selects words on a double click and the line on
   // a triple click reads it in MouseDown; at any other time it holds the last press's count.
-  int32_t ClickCount() const { return FClickCount; }
-  void SetClickCount(int32_t Value) { FClickCount = Value; }
+  int32_t ClickCount() const;
+  void SetClickCount(int32_t Value);
 
  private:
-  int32_t FClickCount = 1;
   bool FWheelPresent = false;
   int32_t FWheelScrollLines = 3;
 };

@@ -250,15 +250,11 @@ std::vector<std::u16string_view> SplitLines(std::u16string_view Text) {
   return Lines;
 }
 
-}  // namespace
-
-int32_t DrawTextW(HDC DC, const Char* Text, int32_t Length, TRect& Rect, UINT Format) {
-  if (DC == nullptr || Text == nullptr) return 0;
-  if (!DC->Font) DC->Font = AcquireFont(u"Tahoma", -11, {});
-  FontResource& Font = *DC->Font;
-  std::u16string_view Source = Length < 0 ? std::u16string_view(Text)
-                                          : std::u16string_view(Text, static_cast<size_t>(Length));
-
+// The lines of DrawTextW's text as they will show: split at line breaks (unless single-line),
+// prefixes taken out, wrapped to Width, and, when wrapped text runs past Height, cut to the
+// lines that fit whole (one at least), the last of them ending with an ellipsis.
+std::vector<PreparedLine> PrepareLines(FontResource& Font, std::u16string_view Source, UINT Format,
+                                       int32_t Width, int32_t Height) {
   std::vector<std::u16string_view> Raw;
   if (Format & DT_SINGLELINE)
     Raw.push_back(Source);
@@ -267,7 +263,7 @@ int32_t DrawTextW(HDC DC, const Char* Text, int32_t Length, TRect& Rect, UINT Fo
 
   std::vector<PreparedLine> Prepared;
   Prepared.reserve(Raw.size());
-  const bool Wrap = (Format & DT_WORDBREAK) && !(Format & DT_SINGLELINE) && Rect.Width() > 0;
+  const bool Wrap = (Format & DT_WORDBREAK) && !(Format & DT_SINGLELINE) && Width > 0;
   for (auto Line : Raw) {
     // Each unit left after the prefixes comes from at most two of the line's.
     Line = Line.substr(0, 2 * kMaxShapedUnits);
@@ -275,57 +271,59 @@ int32_t DrawTextW(HDC DC, const Char* Text, int32_t Length, TRect& Rect, UINT Fo
                                                 : StripPrefixes(Line, Format & DT_HIDEPREFIX);
     CapShapedUnits(Piece);
     if (Wrap)
-      AppendWrapped(Font, std::move(Piece), Rect.Width(), Prepared);
+      AppendWrapped(Font, std::move(Piece), Width, Prepared);
     else
       Prepared.push_back(std::move(Piece));
   }
 
+  // The ellipsis of the last whole line is shortened further, when drawn, if it has no room.
   const int32_t LineHeight = Font.Height();
-  // Wrapped text that runs past the bottom keeps the lines that fit whole (one at least); the
-  // last of them ends with an ellipsis, shortened further when it has no room for it.
   if (Wrap && (Format & DT_END_ELLIPSIS) && !(Format & DT_CALCRECT) && LineHeight > 0) {
-    const size_t Fitting = static_cast<size_t>(std::max(1, Rect.Height() / LineHeight));
+    const size_t Fitting = static_cast<size_t>(std::max(1, Height / LineHeight));
     if (Prepared.size() > Fitting) {
       Prepared.resize(Fitting);
       Prepared.back().Text += u"\u2026";
     }
   }
-  const int32_t TotalHeight =
-      ClampToInt32(int64_t{LineHeight} * static_cast<int64_t>(Prepared.size()));
+  return Prepared;
+}
 
-  // Each line is measured and drawn from one layout, which the font keeps for the next paint;
-  // a line is laid out only when it is measured or may show, and let go after its use.
-  struct LaidOutLine {
-    PangoLayout* Layout = nullptr;
-    int32_t Width = 0;
-    int Baseline = 0;
-    ~LaidOutLine() {
-      if (Layout != nullptr) g_object_unref(Layout);
-    }
-  };
-  const auto LayOut = [&Font](const PreparedLine& Line, LaidOutLine& Out) {
+// Each line is measured and drawn from one layout, which the font keeps for the next paint;
+// a line is laid out only when it is measured or may show, and let go after its use.
+struct LaidOutLine {
+  LaidOutLine(FontResource& Font, const PreparedLine& Line) {
     int32_t Height = 0;
-    Out.Layout =
-        Font.Layouts.Acquire(Font, Line.Text, Line.UnderlineIndex, Out.Width, Height, Out.Baseline);
-  };
-
-  if (Format & DT_CALCRECT) {
-    int32_t MaxWidth = 0;
-    for (const PreparedLine& Line : Prepared) {
-      LaidOutLine Measured;
-      LayOut(Line, Measured);
-      MaxWidth = std::max(MaxWidth, Measured.Width);
-    }
-    Rect.Right = ClampToInt32(int64_t{Rect.Left} + MaxWidth);
-    Rect.Bottom = ClampToInt32(int64_t{Rect.Top} + TotalHeight);
-    return TotalHeight;
+    Layout = Font.Layouts.Acquire(Font, Line.Text, Line.UnderlineIndex, Width, Height, Baseline);
   }
+  ~LaidOutLine() {
+    if (Layout != nullptr) g_object_unref(Layout);
+  }
+  LaidOutLine(const LaidOutLine&) = delete;
+  LaidOutLine& operator=(const LaidOutLine&) = delete;
 
+  PangoLayout* Layout = nullptr;
+  int32_t Width = 0;
+  int Baseline = 0;
+};
+
+// DT_CALCRECT: the widest line's width and the lines' height, into Rect.
+void MeasureLines(FontResource& Font, const std::vector<PreparedLine>& Prepared,
+                  int32_t TotalHeight, TRect& Rect) {
+  int32_t MaxWidth = 0;
+  for (const PreparedLine& Line : Prepared)
+    MaxWidth = std::max(MaxWidth, LaidOutLine(Font, Line).Width);
+  Rect.Right = ClampToInt32(int64_t{Rect.Left} + MaxWidth);
+  Rect.Bottom = ClampToInt32(int64_t{Rect.Top} + TotalHeight);
+}
+
+void DrawLines(HDC DC, FontResource& Font, const std::vector<PreparedLine>& Prepared,
+               const TRect& Rect, UINT Format) {
+  const int32_t LineHeight = Font.Height();
   // Only what meets the clip is handed to Cairo, whose device coordinates are 24.8 fixed
   // point: a rectangle millions of pixels wide would wrap around.
   const TRect ClipBox = GetClipBox(DC);
   const TRect Visible = (Format & DT_NOCLIP) ? ClipBox : IntersectRects(Rect, ClipBox);
-  if (Visible.IsEmpty()) return TotalHeight;
+  if (Visible.IsEmpty()) return;
 
   int64_t Y = Rect.Top;
   if (Format & DT_SINGLELINE) {
@@ -349,8 +347,7 @@ int32_t DrawTextW(HDC DC, const Char* Text, int32_t Length, TRect& Rect, UINT Fo
     Y += LineHeight;
     if (Top - Margin >= Visible.Bottom) break;
     if (Top + LineHeight + Margin <= Visible.Top) continue;
-    LaidOutLine Drawn;
-    LayOut(Line, Drawn);
+    LaidOutLine Drawn(Font, Line);
     int32_t Width = Drawn.Width;
     int Baseline = Drawn.Baseline;
     if ((Format & DT_END_ELLIPSIS) && Width > Rect.Width()) {
@@ -386,6 +383,25 @@ int32_t DrawTextW(HDC DC, const Char* Text, int32_t Length, TRect& Rect, UINT Fo
     cairo_new_path(Cr);
   }
   cairo_restore(Cr);
+}
+
+}  // namespace
+
+int32_t DrawTextW(HDC DC, const Char* Text, int32_t Length, TRect& Rect, UINT Format) {
+  if (DC == nullptr || Text == nullptr) return 0;
+  if (!DC->Font) DC->Font = AcquireFont(u"Tahoma", -11, {});
+  FontResource& Font = *DC->Font;
+  const std::u16string_view Source = Length < 0
+                                         ? std::u16string_view(Text)
+                                         : std::u16string_view(Text, static_cast<size_t>(Length));
+  const std::vector<PreparedLine> Prepared =
+      PrepareLines(Font, Source, Format, Rect.Width(), Rect.Height());
+  const int32_t TotalHeight =
+      ClampToInt32(int64_t{Font.Height()} * static_cast<int64_t>(Prepared.size()));
+  if (Format & DT_CALCRECT)
+    MeasureLines(Font, Prepared, TotalHeight, Rect);
+  else
+    DrawLines(DC, Font, Prepared, Rect, Format);
   return TotalHeight;
 }
 

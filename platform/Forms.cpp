@@ -36,6 +36,24 @@ TCustomForm::~TCustomForm() {
   FCanvas.reset();
 }
 
+TCustomForm* GetParentForm(TControl* Control, bool TopForm) {
+  return dynamic_cast<TCustomForm*>(DialogScopeOf(Control, TopForm));
+}
+
+bool TCustomForm::PreviewKey(TKeyStep Step, TWMKey& Message) {
+  if (!KeyPreview()) return false;
+  switch (Step) {
+    case TKeyStep::Down: return DoKeyDown(Message);
+    case TKeyStep::Up: return DoKeyUp(Message);
+    case TKeyStep::Press: return DoKeyPress(Message);
+  }
+  return false;
+}
+
+void TCustomForm::Loaded() {
+  AfterConstruction();
+}
+
 void TCustomForm::AfterConstruction() {
   FireEvent(FOnCreate, this);
 }
@@ -45,7 +63,7 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle Value) {
 }
 
 bool TCustomForm::Active() const {
-  TWinControl* Focused = System().Windows().ControlOf(GetFocus());
+  TWinControl* Focused = FindControl(GetFocus());
   return Focused != nullptr && GetParentForm(Focused, true) == this;
 }
 
@@ -70,17 +88,13 @@ void TCustomForm::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
   const bool Moved = ALeft != Left() || ATop != Top();
   TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
   if (!HandleAllocated()) return;
-  if (Resized) {
-    if (WindowSurface* Surface = System().Surface(Handle())) Surface->Resize(AWidth, AHeight);
-    const TSize Native = WindowSurface::FittingSize(AWidth, AHeight);
-    System().CurrentBackend()->SetClientSize(Handle(), Native.cx, Native.cy);
-  }
-  if (Moved) System().CurrentBackend()->MoveWindow(Handle(), {ALeft, ATop});
+  if (Resized) System().SetClientSize(Handle(), AWidth, AHeight);
+  if (Moved) System().MoveNative(Handle(), {ALeft, ATop});
 }
 
 TPoint TCustomForm::ClientOrigin() const {
   if (!HandleAllocated()) return {Left(), Top()};
-  return System().CurrentBackend()->ClientOrigin(const_cast<TCustomForm*>(this)->Handle());
+  return System().ClientOrigin(const_cast<TCustomForm*>(this)->Handle());
 }
 
 bool TCustomForm::IsShowing() const {
@@ -94,7 +108,7 @@ void TCustomForm::Show() {
 
 void TCustomForm::SetFocus() {
   if (!CanFocus()) throw Exception(u"Cannot focus a disabled or invisible window");
-  System().CurrentBackend()->ActivateWindow(Handle());
+  System().Activate(Handle());
   TWinControl* Target =
       FActiveControl != nullptr && FActiveControl->CanFocus() ? FActiveControl : this;
   System().Targets().SetFocus(Target->Handle());
@@ -137,9 +151,9 @@ TModalResult TCustomForm::ShowModal() {
     Result = FModalResult;
   }
   if (PreviousFocus != 0 && IsWindow(PreviousFocus)) {
-    if (TWinControl* Previous = System().Windows().ControlOf(PreviousFocus);
+    if (TWinControl* Previous = FindControl(PreviousFocus);
         Previous != nullptr && Previous->CanFocus()) {
-      System().CurrentBackend()->ActivateWindow(PreviousFocus);
+      System().Activate(PreviousFocus);
       System().Targets().SetFocus(PreviousFocus);
     }
   }
@@ -186,15 +200,15 @@ void TCustomForm::CMDialogKey(TMessage& Message) {
 }
 
 void TCustomForm::CMTextChanged(TMessage&) {
-  if (HandleAllocated()) System().CurrentBackend()->SetTitle(Handle(), StringToUtf8(Caption()));
+  if (HandleAllocated()) System().SetTitle(Handle(), StringToUtf8(Caption()));
 }
 
 void TCustomForm::CMVisibleChanged(TMessage&) {
   if (Visible()) {
-    System().CurrentBackend()->ShowWindow(Handle(), true);
+    System().ShowNative(Handle(), true);
     Invalidate();
   } else if (HandleAllocated()) {
-    System().CurrentBackend()->ShowWindow(Handle(), false);
+    System().ShowNative(Handle(), false);
     if (Active()) System().Targets().SetFocus(0);
   }
 }

@@ -55,6 +55,11 @@ class TCustomForm : public TWinControl {
   void SetClientHeight(int32_t Value) { SetHeight(Value); }
   bool DoubleBuffered() const { return FDoubleBuffered; }
   void SetDoubleBuffered(bool Value) { FDoubleBuffered = Value; }
+  bool IsDialogScope() const override { return true; }
+  // A form read from its file fires OnCreate once the file is read.
+  void Loaded() override;
+  // With KeyPreview the form's own key step runs before the control's.
+  bool PreviewKey(TKeyStep Step, TWMKey& Message) override;
   bool KeyPreview() const { return FKeyPreview; }
   void SetKeyPreview(bool Value) { FKeyPreview = Value; }
   int32_t PixelsPerInch() const { return FPixelsPerInch; }
@@ -98,6 +103,8 @@ class TCustomForm : public TWinControl {
   void PaintWindow(HDC DC) override;
 
  private:
+  // The form gives the focus to its active control when the desktop activates it.
+  HWND FocusOnActivation() override;
   void CMDialogKey(TMessage& Message);
   void CMTextChanged(TMessage& Message);
   void CMVisibleChanged(TMessage& Message);
@@ -199,6 +206,10 @@ class TApplication : public TComponent {
 };
 
 extern TApplication* Application;
+
+// The nearest parent form of a control (TopForm false) or its top-level form (true); the
+// control itself when it is such a form.
+TCustomForm* GetParentForm(TControl* Control, bool TopForm = true);
 
 // Registers a unit's finalisation; they run in reverse order of registration when the
 // application's loop has ended, before the forms are deleted.

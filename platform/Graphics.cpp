@@ -46,7 +46,7 @@ TColor ColorToRGB(TColor Color) {
 
 // ---- TFont
 
-TFont::TFont() : FName(u"Tahoma"), FHeight(-11), FColor(clWindowText), FCharset(DEFAULT_CHARSET) {}
+TFont::TFont() = default;
 TFont::~TFont() = default;
 
 void TFont::Changed() {

@@ -56,6 +56,18 @@ inline constexpr TColor RGB(int R, int G, int B) {
   return R | (G << 8) | (B << 16);
 }
 
+// The pointer's shapes: a control's own, or the desktop's default (crDefault).
+using TCursor = int16_t;
+inline constexpr TCursor crDefault = 0;
+inline constexpr TCursor crNone = -1;
+inline constexpr TCursor crArrow = -2;
+inline constexpr TCursor crCross = -3;
+inline constexpr TCursor crIBeam = -4;
+inline constexpr TCursor crSizeAll = -22;
+inline constexpr TCursor crHourGlass = -11;
+inline constexpr TCursor crNo = -12;
+inline constexpr TCursor crHandPoint = -21;
+
 enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = TSet<TFontStyle>;
 using TFontCharset = uint8_t;
@@ -98,11 +110,11 @@ class TFont : public TObject {
 
  private:
   void Changed();
-  String FName;
-  int32_t FHeight;
-  TColor FColor;
+  String FName = u"Tahoma";
+  int32_t FHeight = -11;  // negative: the character height in pixels, without the leading
+  TColor FColor = clWindowText;
   TFontStyles FStyle;
-  TFontCharset FCharset;
+  TFontCharset FCharset = DEFAULT_CHARSET;
   TNotifyEvent FOnChange;
   mutable std::shared_ptr<FontResource> FResource;
 };

@@ -2,12 +2,12 @@
 // desktop's class library delivers them: CN_KEYDOWN (dialog keys), then WM_KEYDOWN; the
 // character as CN_CHAR (dialog characters), then WM_CHAR; WM_KEYUP. An input method's
 // composition comes as WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION and WM_IME_ENDCOMPOSITION,
-// and keeps the keys that edit it from every window while it is under way.
+// and keeps the keys that edit it from every window while it is under way. Where input goes
+// among a window's controls and forms, the window's receiver decides (InputRouting.cpp).
 
 #include <array>
 #include <vector>
 
-#include "platform/Forms.h"
 #include "platform/WinApi.h"
 #include "platform/detail/Input.h"
 #include "platform/detail/WindowSystem.h"
@@ -19,13 +19,18 @@ std::array<bool, 256> KeyToggled{};
 // The window whose composition is under way (0: none), and whether the input method is on.
 HWND ComposingWindow = 0;
 bool InputMethodOpen = true;
+std::function<void()> QuitHandler;
 
 WindowSystem& System() {
   return WindowSystem::Instance();
 }
 
-TWinControl* ControlOf(HWND Window) {
-  return System().Windows().ControlOf(Window);
+TMessageReceiver* ReceiverOf(HWND Window) {
+  return System().Windows().ReceiverOf(Window);
+}
+
+LRESULT Send(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  return System().Windows().Send(Window, Msg, WParam, LParam);
 }
 
 InputTargets& Targets() {
@@ -46,32 +51,11 @@ Word MouseKeys() {
   return Keys;
 }
 
-TCursor EffectiveCursor(TControl* Control) {
-  for (TControl* C = Control; C != nullptr; C = C->Parent())
-    if (C->Cursor() != crDefault) return C->Cursor();
-  return crArrow;
-}
-
-// Sends CM_MOUSEENTER and CM_MOUSELEAVE when the control under the pointer changes.
-void TrackHover(TWinControl* Form, TPoint Client) {
-  TControl* Under = Form->ControlAtPos(Client, true);
-  if (Under == nullptr) Under = Form;
-  TControl* Old = Targets().HoverControl();
-  if (Under == Old) return;
-  Targets().SetHoverControl(Under);
-  if (Old != nullptr) Old->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(Old));
-  if (Targets().HoverControl() == Under) {
-    Under->Perform(CM_MOUSEENTER, 0, reinterpret_cast<LPARAM>(Under));
-    // The enter handler may have deleted the control, which then stopped being the hover one.
-    if (Targets().HoverControl() == Under)
-      System().CurrentBackend()->SetCursorShape(EffectiveCursor(Under));
-  }
-}
-
 // A window takes the mouse while it exists, is shown and enabled, and no modal form blocks it.
 bool AcceptsMouse(HWND Window) {
-  const TWinControl* Form = ControlOf(Window);
-  return Form != nullptr && Targets().AcceptsInput(Window) && Form->Showing() && Form->Enabled();
+  const TMessageReceiver* Receiver = ReceiverOf(Window);
+  return Receiver != nullptr && Targets().AcceptsInput(Window) && Receiver->ReceiverShowing() &&
+         Receiver->ReceiverEnabled();
 }
 
 int32_t MakeKeyData(Word VirtualKey, uint32_t ScanCode, bool Extended, bool Down, bool Repeat) {
@@ -103,12 +87,11 @@ Char ControlCharacter(Word VirtualKey) {
   }
 }
 
+// A window that went away meanwhile takes nothing: Send finds no receiver and does nothing.
 void DeliverCharacter(HWND Window, Char Character, int32_t KeyData) {
-  TWinControl* Control = ControlOf(Window);
-  if (Control == nullptr) return;
-  if (Control->Perform(CN_CHAR, Character, KeyData) != 0) return;
-  if ((Control = ControlOf(Window)) == nullptr) return;
-  Control->Perform(WM_CHAR, Character, KeyData);
+  if (ReceiverOf(Window) == nullptr) return;
+  if (Send(Window, CN_CHAR, Character, KeyData) != 0) return;
+  Send(Window, WM_CHAR, Character, KeyData);
 }
 
 // The keys an input method takes while it composes: they choose, edit, commit or cancel the
@@ -144,7 +127,7 @@ void EndComposition() {
   const HWND Window = ComposingWindow;
   if (Window == 0) return;
   ComposingWindow = 0;
-  if (TWinControl* Control = ControlOf(Window)) Control->Perform(WM_IME_ENDCOMPOSITION, 0, 0);
+  Send(Window, WM_IME_ENDCOMPOSITION, 0, 0);
 }
 
 // A composition belongs to the window that had the focus when it began; once the focus has
@@ -152,7 +135,7 @@ void EndComposition() {
 void ForgetCompositionElsewhere() {
   if (ComposingWindow == 0 || ComposingWindow == GetFocus()) return;
   ComposingWindow = 0;
-  System().CurrentBackend()->ResetInputMethod();
+  System().ResetInputMethod();
 }
 
 void SetKeyState(Word VirtualKey, bool Down) {
@@ -181,54 +164,45 @@ void ResetKeyStates() {
 void MouseMove(HWND Window, TPoint Client) {
   QueueInput([=] {
     if (!AcceptsMouse(Window)) return;
-    TrackHover(ControlOf(Window), Client);
+    ReceiverOf(Window)->TrackPointer(Client);
     // The enter and leave handlers may have closed, hidden or disabled the form.
     if (!AcceptsMouse(Window)) return;
-    ControlOf(Window)->Perform(WM_MOUSEMOVE, MouseKeys(), MakeLParam(Client.X, Client.Y));
+    Send(Window, WM_MOUSEMOVE, MouseKeys(), MakeLParam(Client.X, Client.Y));
   });
 }
 
 void MouseButton(HWND Window, TPoint Client, TMouseButton Button, bool Down, int32_t Clicks) {
   QueueInput([=] {
-    if (Down) Mouse()->SetClickCount(Clicks < 1 ? 1 : Clicks);
+    if (Down) Targets().SetClickCount(Clicks < 1 ? 1 : Clicks);
     static constexpr Word kKeys[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
     static constexpr UINT kDown[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
     static constexpr UINT kUp[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
     SetKeyState(kKeys[Button], Down);
-    System().CurrentBackend()->CaptureMouse(KeyDown[VK_LBUTTON] || KeyDown[VK_RBUTTON] ||
-                                            KeyDown[VK_MBUTTON]);
+    System().CaptureMouse(KeyDown[VK_LBUTTON] || KeyDown[VK_RBUTTON] || KeyDown[VK_MBUTTON]);
     if (!AcceptsMouse(Window)) return;
-    TrackHover(ControlOf(Window), Client);
+    ReceiverOf(Window)->TrackPointer(Client);
     if (!AcceptsMouse(Window)) return;  // closed, hidden or disabled by a hover handler
-    TWinControl* Form = ControlOf(Window);
     // The key flags of a release no longer hold the released button, as on the desktop.
-    Form->Perform(Down ? kDown[Button] : kUp[Button], MouseKeys(), MakeLParam(Client.X, Client.Y));
+    Send(Window, Down ? kDown[Button] : kUp[Button], MouseKeys(), MakeLParam(Client.X, Client.Y));
   });
 }
 
 void MouseWheel(HWND Window, TPoint Client, int32_t Delta) {
   QueueInput([=] {
     if (!AcceptsMouse(Window)) return;
-    const TPoint Screen = ControlOf(Window)->ClientToScreen(Client);
+    const TPoint Origin = System().ClientOrigin(Window);
+    const TPoint Screen{ClampToInt32(int64_t{Client.X} + Origin.X),
+                        ClampToInt32(int64_t{Client.Y} + Origin.Y)};
     HWND Target = GetFocus();
-    if (ControlOf(Target) == nullptr || !Targets().AcceptsInput(Target)) Target = Window;
-    TWinControl* Form = ControlOf(Target);
-    if (Form == nullptr) return;
-    Form->Perform(WM_MOUSEWHEEL, MakeWParam(MouseKeys(), Delta), MakeLParam(Screen.X, Screen.Y));
+    if (ReceiverOf(Target) == nullptr || !Targets().AcceptsInput(Target)) Target = Window;
+    if (ReceiverOf(Target) == nullptr) return;
+    Send(Target, WM_MOUSEWHEEL, MakeWParam(MouseKeys(), Delta), MakeLParam(Screen.X, Screen.Y));
   });
 }
 
 void MouseLeave(HWND Window) {
   QueueInput([=] {
-    TControl* Old = Targets().HoverControl();
-    if (Old == nullptr) return;
-    TWinControl* Form = ControlOf(Window);
-    bool Inside = false;
-    for (TControl* C = Old; C != nullptr; C = C->Parent())
-      Inside = Inside || C == Form;
-    if (!Inside) return;
-    Targets().SetHoverControl(nullptr);
-    Old->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(Old));
+    if (TMessageReceiver* Receiver = ReceiverOf(Window)) Receiver->PointerLeft();
   });
 }
 
@@ -249,24 +223,23 @@ void Key(Word VirtualKey, uint32_t ScanCode, bool Extended, bool Down, bool Repe
     const HWND Window = GetFocus();
     ForgetCompositionElsewhere();
     if (ComposingWindow != 0 && ComposesWith(Code)) return;  // the input method's key
-    TWinControl* Control = ControlOf(Window);
-    if (Control == nullptr) return;
+    if (ReceiverOf(Window) == nullptr) return;
     const int32_t KeyData = MakeKeyData(Code, ScanCode, Extended, Down, Repeat);
     if (!Down) {
-      Control->Perform(WM_KEYUP, Code, KeyData);
+      Send(Window, WM_KEYUP, Code, KeyData);
       return;
     }
     // A key that the dialog-key step consumed is never translated: it makes no character.
-    if (Control->Perform(CN_KEYDOWN, Code, KeyData) != 0) return;
-    if ((Control = ControlOf(Window)) == nullptr) return;
-    Control->Perform(WM_KEYDOWN, Code, KeyData);
+    if (Send(Window, CN_KEYDOWN, Code, KeyData) != 0) return;
+    if (ReceiverOf(Window) == nullptr) return;
+    Send(Window, WM_KEYDOWN, Code, KeyData);
     const bool Alt = KeyDown[VK_MENU] && !KeyDown[VK_CONTROL];
     if (Alt && ((Code >= 'A' && Code <= 'Z') || (Code >= '0' && Code <= '9'))) {
-      // Alt+letter is an accelerator: offered to the form as a dialog character only.
-      Control = ControlOf(Window);
-      TCustomForm* Form = Control != nullptr ? GetParentForm(Control, true) : nullptr;
+      // Alt+letter is an accelerator: offered to the top-level form as a dialog character only.
+      TMessageReceiver* Receiver = ReceiverOf(Window);
+      const HWND Form = Receiver != nullptr ? Receiver->TopLevelWindow() : 0;
       const Char Letter = (Code >= 'A' && Code <= 'Z' && !KeyDown[VK_SHIFT]) ? Code + 32 : Code;
-      if (Form != nullptr) Form->Perform(CM_DIALOGCHAR, Letter, KeyData);
+      if (Form != 0) Send(Form, CM_DIALOGCHAR, Letter, KeyData);
       return;
     }
     if (const Char Character = ControlCharacter(Code); Character != 0)
@@ -297,18 +270,16 @@ void Composition(const String& Composed, int32_t Cursor) {
       return;
     }
     const HWND Window = GetFocus();
-    TWinControl* Control = ControlOf(Window);
-    if (Control == nullptr) return;
+    if (ReceiverOf(Window) == nullptr) return;
     if (ComposingWindow == 0) {
       ComposingWindow = Window;
-      Control->Perform(WM_IME_STARTCOMPOSITION, 0, 0);
+      Send(Window, WM_IME_STARTCOMPOSITION, 0, 0);
       // The handler may have deleted the window or dropped the composition.
-      if (ComposingWindow != Window || (Control = ControlOf(Window)) == nullptr) return;
+      if (ComposingWindow != Window || ReceiverOf(Window) == nullptr) return;
     }
     const auto Length = static_cast<int32_t>(Composed.size());
     const int32_t At = Cursor < 0 ? 0 : Cursor > Length ? Length : Cursor;
-    Control->Perform(WM_IME_COMPOSITION, static_cast<WPARAM>(At),
-                     reinterpret_cast<LPARAM>(&Composed));
+    Send(Window, WM_IME_COMPOSITION, static_cast<WPARAM>(At), reinterpret_cast<LPARAM>(&Composed));
   });
 }
 
@@ -320,7 +291,7 @@ void SetInputMethodOpen(bool Open) {
   if (Open == InputMethodOpen) return;
   InputMethodOpen = Open;
   if (!Open) ComposingWindow = 0;
-  System().CurrentBackend()->SetInputMethodOpen(Open);
+  System().SetInputMethodOpen(Open);
 }
 
 bool IsInputMethodOpen() {
@@ -330,7 +301,7 @@ bool IsInputMethodOpen() {
 void CancelComposition(HWND Window) {
   if (ComposingWindow == 0 || ComposingWindow != Window) return;
   ComposingWindow = 0;
-  System().CurrentBackend()->ResetInputMethod();
+  System().ResetInputMethod();
 }
 
 void ResetInputMethodState() {
@@ -341,55 +312,52 @@ void ResetInputMethodState() {
 void WindowFocus(HWND Window, bool Gained) {
   QueueInput([=] {
     if (Gained) {
-      TWinControl* Control = ControlOf(Window);
-      if (Control == nullptr) return;
-      if (!Targets().AcceptsInput(Window)) {
+      HWND Activated = Window;
+      TMessageReceiver* Receiver = ReceiverOf(Activated);
+      if (Receiver == nullptr) return;
+      if (!Targets().AcceptsInput(Activated)) {
         // A form blocked by a modal one hands the activation to it, so that its keys never
         // reach the blocked form.
-        Control = ControlOf(Targets().ModalWindow());
-        if (Control == nullptr) return;
-        System().CurrentBackend()->ActivateWindow(Control->Handle());
+        Activated = Targets().ModalWindow();
+        if ((Receiver = ReceiverOf(Activated)) == nullptr) return;
+        System().Activate(Activated);
       }
-      if (GetFocus() == Control->Handle()) return;
-      auto* Form = dynamic_cast<TCustomForm*>(Control);
-      TWinControl* Target =
-          Form != nullptr && Form->ActiveControl() != nullptr ? Form->ActiveControl() : Control;
-      Targets().SetFocus(Target->Handle());
+      if (GetFocus() == Activated) return;
+      Targets().SetFocus(Receiver->FocusOnActivation());
     } else {
       ResetKeyStates();
-      const HWND Current = GetFocus();
-      TWinControl* Focused = ControlOf(Current);
+      TMessageReceiver* Focused = ReceiverOf(GetFocus());
       if (Focused == nullptr) return;
-      TCustomForm* Form = GetParentForm(Focused, true);
-      if (Form != nullptr && Form->Handle() == Window) Targets().SetFocus(0);
+      if (Focused->TopLevelWindow() == Window) Targets().SetFocus(0);
       // The control that composed has kept what it showed when it lost the focus; the input
       // method must not commit it again later.
       if (ComposingWindow != 0 && ComposingWindow != GetFocus()) {
         ComposingWindow = 0;
-        System().CurrentBackend()->ResetInputMethod();
+        System().ResetInputMethod();
       }
     }
   });
 }
 
-// A form behind a modal one ignores the desktop's close request, except the main form: closing
-// it ends the program, whatever boxes are open (their loops end with the application's).
 void WindowClose(HWND Window) {
   QueueInput([=] {
-    TWinControl* Control = ControlOf(Window);
-    if (Control == nullptr) return;
-    const TCustomForm* Main = Application->MainForm();
-    if (Targets().AcceptsInput(Window) || (Main != nullptr && Control == Main))
-      Control->Perform(WM_CLOSE, 0, 0);
+    if (TMessageReceiver* Receiver = ReceiverOf(Window))
+      Receiver->CloseRequested(!Targets().AcceptsInput(Window));
   });
 }
 
-void WindowExposed(HWND Window) {
-  QueueInput([=] {
-    WindowRecord* Record = System().Windows().Find(Window);
-    if (Record == nullptr || Record->Surface == nullptr || !Record->Native) return;
-    Record->Surface->PresentValid(*System().CurrentBackend(), Window);
+void Quit() {
+  QueueInput([] {
+    if (QuitHandler) QuitHandler();
   });
+}
+
+void SetQuitHandler(std::function<void()> Handler) {
+  QuitHandler = std::move(Handler);
+}
+
+void WindowExposed(HWND Window) {
+  QueueInput([=] { System().PresentValid(Window); });
 }
 
 }  // namespace Input

@@ -21,6 +21,9 @@ void InputTargets::ForgetWindow(HWND Window) {
   PopModal(Window);
 }
 
-void InputTargets::ForgetControl(TControl* Control) {
+bool InputTargets::ForgetControl(TControl* Control) {
   if (FHover == Control) FHover = nullptr;
+  if (FCapture != Control || Control == nullptr) return false;
+  FCapture = nullptr;
+  return true;
 }

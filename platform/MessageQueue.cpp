@@ -10,7 +10,6 @@
 #include <climits>
 #include <ctime>
 
-#include "platform/Controls.h"
 #include "platform/detail/Backend.h"
 #include "platform/detail/HandlerErrors.h"
 #include "platform/detail/WindowTable.h"
@@ -124,13 +123,14 @@ bool MessageQueue::DeliverOne() {
 void MessageQueue::DeliverMessage(HWND Window, TMessage& Message) {
   WindowRecord* Record = FWindows.Find(Window);
   if (Record == nullptr) return;  // the window went away after the post
-  // The handler that threw may have deleted its window's control first: the report then
-  // names no sender.
-  const TComponentRef<TWinControl> Control(Record->Control);
+  // The handler that threw may have deleted its window's owner first: the report then names
+  // no sender.
+  const TComponentRef<TComponent> Owner(
+      Record->Receiver != nullptr ? Record->Receiver->ReceiverComponent() : nullptr);
   try {
     WindowTable::CallProcedure(*Record, Message);
   } catch (...) {
-    ReportHandlerError(Control.Get());
+    ReportHandlerError(Owner.Get());
   }
 }
 

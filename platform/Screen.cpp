@@ -4,8 +4,8 @@
 TScreen* Screen = new TScreen;
 
 namespace {
-Backend* Current() {
-  return WindowSystem::Instance().CurrentBackend();
+WindowSystem* Current() {
+  return &WindowSystem::Instance();
 }
 }  // namespace
 

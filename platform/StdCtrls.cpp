@@ -47,7 +47,7 @@ void TLabel::Paint() {
   UINT Format = DT_LEFT | DT_EXPANDTABS;
   if (FWordWrap) Format |= DT_WORDBREAK;
   if (FEllipsisPosition == epEndEllipsis) Format |= DT_END_ELLIPSIS;
-  TCustomForm* Form = GetParentForm(this, true);
+  TWinControl* Form = DialogScopeOf(this, true);
   if (Form != nullptr && Form->UIState().Contains(uisHideAccel)) Format |= DT_HIDEPREFIX;
   if (!Enabled()) {
     // Embossed, as disabled text is on the desktop.

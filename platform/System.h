@@ -147,6 +147,8 @@ class TSet {
 enum TShiftStateItem : uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
 using TShiftState = TSet<TShiftStateItem>;
 
+enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 // Calls an event handler when one is assigned. The handler runs from a copy, so that it may

@@ -45,13 +45,12 @@ bool InvalidateRect(HWND Window, const TRect* Rect, bool) {
 }
 
 bool GetCursorPos(TPoint& Point) {
-  Point = System().CurrentBackend()->CursorPos();
+  Point = System().CursorPos();
   return true;
 }
 
 void SetTextInputRect(HWND Window, const TRect& ScreenRect) {
-  if (!System().Windows().Exists(Window)) return;
-  System().CurrentBackend()->SetTextInputRect(Window, ScreenRect);
+  System().SetTextInputRect(Window, ScreenRect);
 }
 
 // There is one input method, for the focused window: the window only says who asks (a control

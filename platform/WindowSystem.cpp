@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/Controls.h"
 #include "platform/detail/DeviceContext.h"
 #include "platform/detail/HandlerErrors.h"
 
@@ -57,18 +56,118 @@ void WindowSystem::Destroy(HWND Window) {
   FTargets.ForgetWindow(Window);
 }
 
+void WindowSystem::SetTitle(HWND Window, const std::string& Utf8) {
+  CurrentBackend()->SetTitle(Window, Utf8);
+}
+
+void WindowSystem::ShowNative(HWND Window, bool Show) {
+  CurrentBackend()->ShowWindow(Window, Show);
+}
+
+void WindowSystem::SetClientSize(HWND Window, int32_t Width, int32_t Height) {
+  if (WindowSurface* Resized = Surface(Window)) Resized->Resize(Width, Height);
+  const TSize Native = WindowSurface::FittingSize(Width, Height);
+  CurrentBackend()->SetClientSize(Window, Native.cx, Native.cy);
+}
+
+void WindowSystem::MoveNative(HWND Window, TPoint ClientOrigin) {
+  CurrentBackend()->MoveWindow(Window, ClientOrigin);
+}
+
+void WindowSystem::Activate(HWND Window) {
+  CurrentBackend()->ActivateWindow(Window);
+}
+
+TPoint WindowSystem::ClientOrigin(HWND Window) {
+  return CurrentBackend()->ClientOrigin(Window);
+}
+
+void WindowSystem::SetTextInputRect(HWND Window, const TRect& ScreenRect) {
+  if (!FWindows.Exists(Window)) return;
+  CurrentBackend()->SetTextInputRect(Window, ScreenRect);
+}
+
+void WindowSystem::PresentValid(HWND Window) {
+  WindowRecord* Record = FWindows.Find(Window);
+  if (Record == nullptr || Record->Surface == nullptr || !Record->Native) return;
+  Record->Surface->PresentValid(*CurrentBackend(), Window);
+}
+
+TRect WindowSystem::DesktopRect() {
+  return CurrentBackend()->DesktopRect();
+}
+
+TPoint WindowSystem::CursorPos() {
+  return CurrentBackend()->CursorPos();
+}
+
+void WindowSystem::SetCursorShape(TCursor Cursor) {
+  if (FBackend != nullptr) FBackend->SetCursorShape(Cursor);
+}
+
+void WindowSystem::CaptureMouse(bool Capture) {
+  if (FBackend != nullptr) FBackend->CaptureMouse(Capture);
+}
+
+void WindowSystem::SetInputMethodOpen(bool Open) {
+  CurrentBackend()->SetInputMethodOpen(Open);
+}
+
+void WindowSystem::ResetInputMethod() {
+  CurrentBackend()->ResetInputMethod();
+}
+
+bool WindowSystem::ClipboardText(std::string& Utf8) {
+  return CurrentBackend()->ClipboardText(Utf8);
+}
+
+bool WindowSystem::HasClipboardText() {
+  return CurrentBackend()->HasClipboardText();
+}
+
+bool WindowSystem::SetClipboardText(const std::string& Utf8) {
+  return CurrentBackend()->SetClipboardText(Utf8);
+}
+
+std::string WindowSystem::PrimarySelectionText() {
+  return CurrentBackend()->PrimarySelectionText();
+}
+
+void WindowSystem::SetPrimarySelectionText(const std::string& Utf8) {
+  CurrentBackend()->SetPrimarySelectionText(Utf8);
+}
+
+void WindowSystem::ForgetControl(TControl* Control) {
+  if (FTargets.ForgetControl(Control)) CaptureMouse(false);
+}
+
+void WindowSystem::PumpEvents() {
+  CurrentBackend()->PumpEvents();
+}
+
+void WindowSystem::IdleOrWait() {
+  Backend* Current = CurrentBackend();
+  if (Current->Idle()) return;
+  FQueue.Wait(*Current, Current->WaitTimeoutMs());
+}
+
+void WindowSystem::Wait(int TimeoutMs) {
+  FQueue.Wait(*CurrentBackend(), TimeoutMs);
+}
+
 void WindowSystem::PaintAll() {
   for (HWND Handle : FWindows.WindowsToPaint()) {
     WindowRecord* Record = FWindows.Find(Handle);
-    if (Record == nullptr || !Record->Surface->HasPixels() || !Record->Control->IsShowing())
+    if (Record == nullptr || !Record->Surface->HasPixels() || !Record->Receiver->ReceiverShowing())
       continue;
     std::vector<TRect> Rects;
     HDC DC = Record->Surface->BeginPaint(Rects);
-    const TComponentRef<TWinControl> Control(Record->Control);
+    const TComponentRef<TComponent> Owner(Record->Receiver->ReceiverComponent());
     try {
-      Control->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
+      TMessage Paint{WM_PAINT, reinterpret_cast<WPARAM>(DC), 0, 0};
+      Record->Receiver->ReceiveMessage(Paint);
     } catch (...) {
-      ReportHandlerError(Control.Get());
+      ReportHandlerError(Owner.Get());
     }
     DeleteDeviceContext(DC);
     Record = FWindows.Find(Handle);  // painting may have run a nested loop that closed the window

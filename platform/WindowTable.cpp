@@ -1,13 +1,11 @@
 #include "platform/detail/WindowTable.h"
 
-#include "platform/Controls.h"
-
-HWND WindowTable::RegisterControl(TWinControl* Control) {
+HWND WindowTable::RegisterReceiver(TMessageReceiver* Receiver) {
   std::lock_guard Guard(FLock);
   const HWND Handle = ++FNextHandle;
   WindowRecord& Record = FWindows[Handle];
   Record.Handle = Handle;
-  Record.Control = Control;
+  Record.Receiver = Receiver;
   Record.Surface = std::make_unique<WindowSurface>();
   return Handle;
 }
@@ -37,9 +35,9 @@ WindowRecord* WindowTable::Find(HWND Window) {
   return Found == FWindows.end() ? nullptr : &Found->second;
 }
 
-TWinControl* WindowTable::ControlOf(HWND Window) {
+TMessageReceiver* WindowTable::ReceiverOf(HWND Window) {
   WindowRecord* Record = Find(Window);
-  return Record != nullptr ? Record->Control : nullptr;
+  return Record != nullptr ? Record->Receiver : nullptr;
 }
 
 bool WindowTable::Exists(HWND Window) {
@@ -51,7 +49,7 @@ std::vector<HWND> WindowTable::WindowsToPaint() const {
   std::lock_guard Guard(FLock);
   std::vector<HWND> Windows;
   for (const auto& [Handle, Record] : FWindows)
-    if (Record.Control != nullptr && Record.Surface->NeedsPaint()) Windows.push_back(Handle);
+    if (Record.Receiver != nullptr && Record.Surface->NeedsPaint()) Windows.push_back(Handle);
   return Windows;
 }
 
@@ -62,9 +60,14 @@ LRESULT WindowTable::Send(HWND Window, TMessage& Message) {
   return Message.Result;
 }
 
+LRESULT WindowTable::Send(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  TMessage Message{Msg, WParam, LParam, 0};
+  return Send(Window, Message);
+}
+
 void WindowTable::CallProcedure(WindowRecord& Record, TMessage& Message) {
-  if (Record.Control != nullptr) {
-    Record.Control->WindowProc(Message);
+  if (Record.Receiver != nullptr) {
+    Record.Receiver->ReceiveMessage(Message);
   } else if (Record.Method) {
     TWndMethod Method = Record.Method;  // the method may deallocate its own window
     Method(Message);

@@ -19,6 +19,28 @@ for tool in clang-format clang-tidy; do
   fi
 done
 
+# The layers of ARCHITECTURE.md: the window system (platform/detail/ and the sources of its
+# headers) and the backends know windows, not controls or forms; the library reaches the
+# platform through its public headers only. A header "declares controls or forms" when it
+# declares a class derived from TControl (found, not listed, so that a new one counts).
+echo "lint: layers"
+control_headers=$(git ls-files 'platform/*.h' | grep -E '^platform/[^/]+\.h$' |
+  xargs grep -lE 'class T[A-Za-z]+ (final )?: public (TControl|TGraphicControl|TWinControl|TCustomForm|TForm)\b' |
+  sed 's|^platform/||; s|\.h$||' | paste -sd'|')
+window_system=$(git ls-files 'platform/detail/*' 'platform/backends/*';
+  for header in $(git ls-files 'platform/detail/*.h'); do
+    source="platform/$(basename "$header" .h).cpp"
+    if [ -f "$source" ]; then echo "$source"; fi
+  done)
+layer_faults=$( (printf '%s\n' $window_system | sort -u |
+  xargs grep -nE "#include \"platform/($control_headers)\.h\"" || true
+  git ls-files 'library/*' | xargs grep -nE '#include "platform/detail/' || true) )
+if [ -n "$layer_faults" ]; then
+  echo "$layer_faults" >&2
+  echo "lint: the window system or a backend includes controls or forms, or library/ includes detail/" >&2
+  exit 1
+fi
+
 echo "lint: clang-format"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 

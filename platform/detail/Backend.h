@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Controls.h"
+#include "platform/Graphics.h"
 
 struct NativeWindowParams {
   std::string Title;  // UTF-8

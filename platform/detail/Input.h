@@ -2,7 +2,9 @@
 // Raw input from a backend, translated into the platform's messages in the order the desktop
 // delivers them. Each call queues the work, in order with posted messages.
 
-#include "platform/Controls.h"
+#include <functional>
+
+#include "platform/Messages.h"
 
 namespace Input {
 // Client coordinates of Window.
@@ -34,6 +36,10 @@ void ResetInputMethodState();
 void WindowFocus(HWND Window, bool Gained);
 void WindowClose(HWND Window);
 void WindowExposed(HWND Window);
+// The desktop asks the program to end: the quit handler runs in its turn with the input.
+void Quit();
+// The application installs what ending means, so the window system quits without knowing it.
+void SetQuitHandler(std::function<void()> Handler);
 // The key-state table: true while the key is down.
 bool IsKeyDown(Word VirtualKey);
 bool IsKeyToggled(Word VirtualKey);

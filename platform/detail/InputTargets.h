@@ -1,6 +1,7 @@
 #pragma once
 // Where input goes: the window with the keyboard focus, the stack of modal forms that block
-// input to the others, and the control under the pointer.
+// input to the others, the control under the pointer and the control that holds the mouse
+// capture. One place, so that forgetting a window or a control clears every reference to it.
 
 #include <algorithm>
 #include <vector>
@@ -30,13 +31,24 @@ class InputTargets {
   TControl* HoverControl() const { return FHover; }
   void SetHoverControl(TControl* Control) { FHover = Control; }
 
-  // A window or control that goes away stops being a target.
+  // While a press is delivered, its place in a series of quick presses (see TMouse).
+  int32_t ClickCount() const { return FClickCount; }
+  void SetClickCount(int32_t Value) { FClickCount = Value; }
+
+  // The control holding the mouse capture, or null. The caller tells the backend.
+  TControl* CaptureControl() const { return FCapture; }
+  void SetCaptureControl(TControl* Control) { FCapture = Control; }
+
+  // A window or control that goes away stops being a target. ForgetControl answers true when
+  // the control held the capture, which the caller then lets go of at the backend.
   void ForgetWindow(HWND Window);
-  void ForgetControl(TControl* Control);
+  bool ForgetControl(TControl* Control);
 
  private:
   WindowTable& FWindows;
   HWND FFocus = 0;
   std::vector<HWND> FModal;
   TControl* FHover = nullptr;
+  TControl* FCapture = nullptr;
+  int32_t FClickCount = 1;
 };

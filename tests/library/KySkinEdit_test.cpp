@@ -576,13 +576,16 @@ TEST_F(EditTest, EngineAttachmentStartsAndStopsTheTimerExceptWhileDesigning) {
 class EditDeletionTest : public EditTest {
  public:
   void DeleteEdit() {
+    ++Deletions;
     delete Edit;
     Edit = nullptr;
   }
   void DeleteForm() {
+    ++Deletions;
     delete Form;
     Form = nullptr;
   }
+  int Deletions = 0;  // handlers that deleted something
 };
 
 TEST_F(EditDeletionTest, OnChangeDeletesTheEditWhileTyping) {
@@ -595,66 +598,72 @@ TEST_F(EditDeletionTest, OnChangeDeletesTheEditWhileTyping) {
 }
 
 TEST_F(EditDeletionTest, HandlersThatDeleteTheEditOrItsForm) {
+  enum class Victim { Edit, Form };
   struct Row {
     const char* Name;
+    Victim Deleted;
     std::function<void(EditDeletionTest&)> Arrange;
   };
   const Row Rows[] = {
-      {"OnChange on Backspace deletes the edit",
+      {"OnChange on Backspace deletes the edit", Victim::Edit,
        [](EditDeletionTest& T) {
          T.Edit->SetOnChange([&T](TObject*) { T.DeleteEdit(); });
          Headless::Tap(VK_BACK);
        }},
-      {"OnChange on Delete deletes the form",
+      {"OnChange on Delete deletes the form", Victim::Form,
        [](EditDeletionTest& T) {
          T.Edit->SetOnChange([&T](TObject*) { T.DeleteForm(); });
          Headless::Tap(VK_DELETE);
        }},
-      {"OnChange on Ctrl+V deletes the edit",
+      {"OnChange on Ctrl+V deletes the edit", Victim::Edit,
        [](EditDeletionTest& T) {
          T.Edit->SetOnChange([&T](TObject*) { T.DeleteEdit(); });
          Headless::Chord({VK_LCONTROL}, 'V');
        }},
-      {"OnChange on Ctrl+X deletes the form",
+      {"OnChange on Ctrl+X deletes the form", Victim::Form,
        [](EditDeletionTest& T) {
          T.Edit->SetSelLength(1);
          T.Edit->SetOnChange([&T](TObject*) { T.DeleteForm(); });
          Headless::Chord({VK_LCONTROL}, 'X');
        }},
-      {"OnChange on typing deletes the form",
+      {"OnChange on typing deletes the form", Victim::Form,
        [](EditDeletionTest& T) {
          T.Edit->SetOnChange([&T](TObject*) { T.DeleteForm(); });
          Headless::Type(u"q");
        }},
-      {"OnKeyPress deletes the edit",
+      {"OnKeyPress deletes the edit", Victim::Edit,
        [](EditDeletionTest& T) {
          T.Edit->SetOnKeyPress([&T](TObject*, Char&) { T.DeleteEdit(); });
          Headless::Type(u"q");
        }},
-      {"OnKeyDown deletes the edit",
+      {"OnKeyDown deletes the edit", Victim::Edit,
        [](EditDeletionTest& T) {
          T.Edit->SetOnKeyDown([&T](TObject*, Word&, TShiftState) { T.DeleteEdit(); });
          Headless::Tap(VK_LEFT);
        }},
-      {"OnMouseDown deletes the edit",
+      {"OnMouseDown deletes the edit", Victim::Edit,
        [](EditDeletionTest& T) {
          T.Edit->SetOnMouseDown(
              [&T](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { T.DeleteEdit(); });
+         // OnMouseDown runs only for the press that makes the edit the active control.
+         T.Engine->SetActiveControl(nullptr);
          Headless::Click(T.Form, At(30));
        }},
-      {"OnMouseDown deletes the form",
+      {"OnMouseDown deletes the form", Victim::Form,
        [](EditDeletionTest& T) {
          T.Edit->SetOnMouseDown(
              [&T](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { T.DeleteForm(); });
+         // OnMouseDown runs only for the press that makes the edit the active control.
+         T.Engine->SetActiveControl(nullptr);
          Headless::Click(T.Form, At(30));
        }},
-      {"OnMouseUp deletes the edit",
+      {"OnMouseUp deletes the edit", Victim::Edit,
        [](EditDeletionTest& T) {
          T.Edit->SetOnMouseUp(
              [&T](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { T.DeleteEdit(); });
          Headless::Click(T.Form, At(30));
        }},
-      {"OnChange of SelText deletes the edit",
+      {"OnChange of SelText deletes the edit", Victim::Edit,
        [](EditDeletionTest& T) {
          T.Edit->SetOnChange([&T](TObject*) { T.DeleteEdit(); });
          T.Edit->SetSelText(u"x");
@@ -667,8 +676,14 @@ TEST_F(EditDeletionTest, HandlersThatDeleteTheEditOrItsForm) {
     Activate();
     Prepare(u"hello", 2, 2);
     Clipboard()->SetAsText(u"Z");
+    Deletions = 0;
     R.Arrange(*this);
     Run();
+    EXPECT_EQ(Deletions, 1);
+    if (R.Deleted == Victim::Edit)
+      EXPECT_EQ(Edit, nullptr);
+    else
+      EXPECT_EQ(Form, nullptr);
   }
 }
 

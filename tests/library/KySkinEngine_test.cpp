@@ -101,7 +101,8 @@ class EngineTest : public testing::Test {
     Form->SetPosition(poDesktopCenter);
     TWndMethod Own = Form->WindowProc;
     Form->WindowProc = [this, Own](TMessage& Message) {
-      if (std::string N = MessageName(Message.Msg); !N.empty()) HostLog.push_back(N);
+      // The log keeps only the messages MessageName names.
+      if (std::string Name = MessageName(Message.Msg); !Name.empty()) HostLog.push_back(Name);
       Own(Message);
     };
     Engine = new TKyControlEngine(Form);

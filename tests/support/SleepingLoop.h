@@ -35,7 +35,7 @@ inline bool WokeThroughAction(const std::function<void()>& Action,
     WakerPosted.store(true);
     PostMessageW(Waker, WM_NULL, 0, 0);
   });
-  System.Queue().Wait(*System.CurrentBackend(), -1);
+  System.Wait(-1);
   const bool Woke = !WakerPosted.load();
   Other.join();
   Headless::RunUntilIdle();

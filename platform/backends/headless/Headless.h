@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Forms.h"
+#include "platform/Graphics.h"
+#include "platform/System.h"
+
+class TCustomForm;
 
 namespace Headless {
 

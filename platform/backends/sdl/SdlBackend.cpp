@@ -11,7 +11,6 @@
 #include <map>
 #include <unordered_map>
 
-#include "platform/Forms.h"
 #include "platform/backends/sdl/DescriptorSet.h"
 #include "platform/backends/sdl/SdlClipboard.h"
 #include "platform/backends/sdl/SdlConnection.h"
@@ -333,8 +332,7 @@ class SdlBackend final : public Backend {
   // look again now and then.
   int WaitTimeoutMs() override { return FDescriptor >= 0 ? FClipboard.WaitTimeoutMs() : 5; }
   void PumpEvents() override {
-    if (QuitRequested.exchange(false))
-      WindowSystem::Instance().Queue().QueueInput([] { Application->Terminate(); });
+    if (QuitRequested.exchange(false)) Input::Quit();
     FClipboard.ProcessEvents();
     SDL_Event Event;
     while (SDL_PollEvent(&Event))
@@ -398,9 +396,7 @@ class SdlBackend final : public Backend {
 
   void Translate(const SDL_Event& Event) {
     switch (Event.type) {
-      case SDL_QUIT:
-        WindowSystem::Instance().Queue().QueueInput([] { Application->Terminate(); });
-        break;
+      case SDL_QUIT: Input::Quit(); break;
       case SDL_WINDOWEVENT: {
         const HWND Handle = HandleOf(Event.window.windowID);
         if (Handle == 0) break;
