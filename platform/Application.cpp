@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/Dialogs.h"
+#include "platform/LoopHook.h"
 #include "platform/WinApi.h"
 #include "platform/detail/HandlerErrors.h"
 #include "platform/detail/WindowSystem.h"
@@ -102,8 +103,11 @@ void TApplication::ProcessMessages() {
 void TApplication::HandleMessage() {
   Backend* Current = System().CurrentBackend();
   if (!System().Queue().InRunOfMessagesWithoutWaking()) Current->PumpEvents();
+  TLoopHook* const Guest = CurrentLoopHook();
+  if (Guest != nullptr) Guest->Turn(false);
   if (System().Queue().DeliverOne()) return;
   System().PaintAll();
+  if (Guest != nullptr && CurrentLoopHook() == Guest) Guest->Turn(true);
   if (FTerminated || System().Queue().PendingCount() != 0) return;
   if (Current->Idle()) return;
   System().Queue().Wait(*Current, Current->WaitTimeoutMs());

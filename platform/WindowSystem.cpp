@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/Controls.h"
+#include "platform/LoopHook.h"
 #include "platform/detail/DeviceContext.h"
 #include "platform/detail/HandlerErrors.h"
 
@@ -84,6 +85,7 @@ void WindowSystem::ProcessUntilIdle() {
     while (FQueue.DeliverOne())
       Delivered = true;
     PaintAll();
+    if (TLoopHook* const Guest = CurrentLoopHook()) Guest->Turn(true);
     if (!Delivered && FQueue.PendingCount() == 0) return;
   }
 }
