@@ -92,20 +92,20 @@ class AccessibilityGuest : public TLoopHook {
   explicit AccessibilityGuest(bool ServeBus) : FServeBus(ServeBus) {}
 
   void Turn(bool Idle) override {
-    if (FServeBus) g_main_context_iteration(nullptr, FALSE);
+    if (FServeBus) g_main_context_iteration(FContext, FALSE);
     if (Idle) KyAccessibilityLook();
   }
 
   void BeforeSleep(std::vector<pollfd>& Descriptors, int& TimeoutMs) override {
     FPolling = false;
-    if (!FServeBus || !g_main_context_acquire(nullptr)) return;
+    if (!FServeBus || !g_main_context_acquire(FContext)) return;
     gint Priority = 0;
-    g_main_context_prepare(nullptr, &Priority);
+    g_main_context_prepare(FContext, &Priority);
     FPriority = Priority;
     gint Timeout = -1;
     FFds.resize(8);
     gint Needed;
-    while ((Needed = g_main_context_query(nullptr, Priority, &Timeout, FFds.data(),
+    while ((Needed = g_main_context_query(FContext, Priority, &Timeout, FFds.data(),
                                           static_cast<gint>(FFds.size()))) >
            static_cast<gint>(FFds.size()))
       FFds.resize(static_cast<size_t>(Needed));
@@ -120,13 +120,14 @@ class AccessibilityGuest : public TLoopHook {
     if (!FPolling) return;
     for (size_t I = 0; I < FFds.size() && First + I < Descriptors.size(); ++I)
       FFds[I].revents = static_cast<gushort>(Descriptors[First + I].revents);
-    if (g_main_context_check(nullptr, FPriority, FFds.data(), static_cast<gint>(FFds.size())))
-      g_main_context_dispatch(nullptr);
-    g_main_context_release(nullptr);
+    if (g_main_context_check(FContext, FPriority, FFds.data(), static_cast<gint>(FFds.size())))
+      g_main_context_dispatch(FContext);
+    g_main_context_release(FContext);
     FPolling = false;
   }
 
  private:
+  GMainContext* FContext = g_main_context_default();  // where the bridge's connection lives
   bool FServeBus = false;
   bool FPolling = false;  // between a prepare and its check, holding the context
   gint FPriority = 0;
