@@ -277,6 +277,13 @@ void KyAccessibilityFinalization() {
   StopWatch();
   Enablement& State = Current();
   if (!State.On) return;
+  if (State.Bridge != nullptr) {
+    // The bridge lets go of the root and its listeners before the objects go.
+    using CleanupFunction = void (*)();
+    auto Cleanup =
+        reinterpret_cast<CleanupFunction>(dlsym(State.Bridge, "atk_bridge_adaptor_cleanup"));
+    if (Cleanup != nullptr) Cleanup();
+  }
   if (CurrentLoopHook() == State.Guest.get()) SetLoopHook(nullptr);
   State.Guest.reset();
   KyAccessibilityForget();
