@@ -155,6 +155,8 @@ const bool LabelStreamed = RegisterStreamedClass(
          Published::Boolean<TLabel>("Transparent", &TLabel::Transparent, &TLabel::SetTransparent,
                                     false),
          Published::Boolean<TLabel>("WordWrap", &TLabel::WordWrap, &TLabel::SetWordWrap, false),
+         Published::Component<TLabel, TControl>("FocusControl", &TLabel::FocusControl,
+                                                &TLabel::SetFocusControl),
          Published::EventOf<TLabel, TNotifyEvent>("OnClick", &TLabel::SetOnClick),
      },
      {},
