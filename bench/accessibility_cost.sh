@@ -49,6 +49,18 @@ trap finish EXIT
 bench_start_xvfb
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/launcher.log" 2>&1 &
 launcher_pid=$!
+# Without a desktop's settings the launcher says assistive technology is wanted: say nobody
+# wants it, so that "off" measures the demo that asks the bus and stays off.
+for _ in $(seq 100); do
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+    >/dev/null 2>&1 && break
+  sleep 0.05
+done
+for property in IsEnabled ScreenReaderEnabled; do
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+    org.freedesktop.DBus.Properties.Set string:org.a11y.Status "string:$property" \
+    variant:boolean:false >/dev/null
+done
 
 names=(before off on)
 declare -A command=(

@@ -71,17 +71,48 @@ if ! wait_for a11y_bus; then
   echo "SKIP: a11y: the accessibility bus did not start"
   exit 0
 fi
-# As a desktop with a screen reader running says it: the demo reads this and turns itself on.
-dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
-  org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled variant:boolean:true \
-  >/dev/null
+# Without a desktop's settings the launcher says assistive technology is wanted; say that
+# nobody wants it yet, as a desktop without a screen reader does.
+a11y_status() {
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+    org.freedesktop.DBus.Properties.Set string:org.a11y.Status "string:$1" "variant:boolean:$2" \
+    >/dev/null
+}
+a11y_status IsEnabled false
+a11y_status ScreenReaderEnabled false
+wanted=$(dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+  org.freedesktop.DBus.Properties.GetAll string:org.a11y.Status | grep -c 'boolean true' || true)
 
 start demo "$demo"
+demo_pid=$last_pid
 find_demo() { demo_window=$(xdotool search --name '^Tessaly Demo$' 2>/dev/null | head -n 1); [ -n "$demo_window" ]; }
 if ! wait_for find_demo; then
   echo "FAIL: a11y: the demo's window appears ($(head -c 400 "$work/demo.err"))"
   exit 1
 fi
+# Nobody wants accessibility yet: the demo stays off the bus (the bridge is not even loaded).
+on_bus() {
+  /usr/bin/python3 -c 'import sys, pyatspi
+sys.exit(0 if any(a is not None and a.name == "Project1" for a in pyatspi.Registry.getDesktop(0)) else 1)'
+}
+sleep 1  # time for the demo's question to the bus: a demo that wrongly turned on would show
+if [ "$wanted" -ne 0 ]; then
+  echo "SKIP: a11y: the demo stays off while nobody wants accessibility (the bus keeps saying it is wanted)"
+elif on_bus; then
+  echo "FAIL: a11y: the demo stays off the bus while nobody wants accessibility"
+else
+  echo "PASS: a11y: the demo stays off the bus while nobody wants accessibility"
+fi
+if [ "$wanted" -ne 0 ]; then
+  :
+elif ! grep -q atk-bridge "/proc/$demo_pid/maps"; then
+  echo "PASS: a11y: the bridge is not loaded while accessibility is off"
+else
+  echo "FAIL: a11y: the bridge is not loaded while accessibility is off"
+fi
+# A screen reader that starts after the demo says so on the bus, as a desktop's settings do:
+# the demo hears it and turns itself on (a11y_check.py waits for it to appear on the bus).
+a11y_status ScreenReaderEnabled true
 eval "$(xdotool getwindowgeometry --shell "$demo_window")"  # X, Y, WIDTH, HEIGHT
 
 status=0

@@ -73,7 +73,7 @@ def find_app():
 
 
 app = wait_until(find_app)
-check(app is not None, "the demo is on the accessibility bus")
+check(app is not None, "the demo turns itself on when a screen reader starts, and is on the bus")
 if app is None:
     sys.exit(1)
 frame = wait_until(lambda: next((c for c in app if c.getRoleName() == "frame"), None))
