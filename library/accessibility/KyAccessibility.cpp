@@ -165,7 +165,8 @@ struct BusWatch {
   std::thread Thread;
   GMainContext* Context = nullptr;
   GMainLoop* Loop = nullptr;
-  HWND Reply = 0;  // main thread's window that turns accessibility on
+  GCancellable* Cancel = nullptr;  // ends the questions under way when the program ends
+  HWND Reply = 0;                  // main thread's window that turns accessibility on
 };
 
 BusWatch& Watch() {
@@ -197,9 +198,9 @@ bool SessionBusExists() {
          g_file_test((std::string(Runtime) + "/bus").c_str(), G_FILE_TEST_EXISTS);
 }
 
-void AskBus(GMainContext* Context, GMainLoop* Loop) {
+void AskBus(GMainContext* Context, GMainLoop* Loop, GCancellable* Cancel) {
   g_main_context_push_thread_default(Context);
-  GDBusConnection* Bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  GDBusConnection* Bus = g_bus_get_sync(G_BUS_TYPE_SESSION, Cancel, nullptr);
   if (Bus != nullptr) {
     const guint Subscription = g_dbus_connection_signal_subscribe(
         Bus, "org.a11y.Bus", "org.freedesktop.DBus.Properties", "PropertiesChanged",
@@ -208,7 +209,7 @@ void AskBus(GMainContext* Context, GMainLoop* Loop) {
     GVariant* Reply = g_dbus_connection_call_sync(
         Bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "GetAll",
         g_variant_new("(s)", "org.a11y.Status"), G_VARIANT_TYPE("(a{sv})"),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, nullptr, nullptr);
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, Cancel, nullptr);
     if (Reply != nullptr) {
       GVariant* Properties = g_variant_get_child_value(Reply, 0);
       if (WantedIn(Properties)) PostMessageW(Watch().Reply, WM_USER, 0, 0);
@@ -222,12 +223,24 @@ void AskBus(GMainContext* Context, GMainLoop* Loop) {
   g_main_context_pop_thread_default(Context);
 }
 
+gboolean QuitLoop(gpointer Loop) {
+  g_main_loop_quit(static_cast<GMainLoop*>(Loop));
+  return G_SOURCE_REMOVE;
+}
+
 void StopWatch() {
   BusWatch& Kept = Watch();
   if (Kept.Thread.joinable()) {
-    g_main_loop_quit(Kept.Loop);
+    g_cancellable_cancel(Kept.Cancel);
+    // A source of the thread's context, not g_main_loop_quit: a quit that came before the
+    // thread's loop began would be lost, and the loop would never end.
+    GSource* Quit = g_idle_source_new();
+    g_source_set_callback(Quit, QuitLoop, Kept.Loop, nullptr);
+    g_source_attach(Quit, Kept.Context);
+    g_source_unref(Quit);
     Kept.Thread.join();
   }
+  if (Kept.Cancel != nullptr) g_object_unref(Kept.Cancel);
   if (Kept.Loop != nullptr) g_main_loop_unref(Kept.Loop);
   if (Kept.Context != nullptr) g_main_context_unref(Kept.Context);
   if (Kept.Reply != 0) DeallocateHWnd(Kept.Reply);
@@ -249,8 +262,8 @@ void KyAccessibilityStartWhenWanted() {
       AllocateHWnd([](TMessage&) { KyAccessibilityEnable(TKyAccessibilityBridge::OnBus); });
   Kept.Context = g_main_context_new();
   Kept.Loop = g_main_loop_new(Kept.Context, FALSE);
-  // Started before the loop runs: g_main_loop_quit from StopWatch is never lost.
-  Kept.Thread = std::thread(AskBus, Kept.Context, Kept.Loop);
+  Kept.Cancel = g_cancellable_new();
+  Kept.Thread = std::thread(AskBus, Kept.Context, Kept.Loop, Kept.Cancel);
 }
 
 void KyAccessibilityEnable(TKyAccessibilityBridge Bridge) {
