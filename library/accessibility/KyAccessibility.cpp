@@ -1,8 +1,14 @@
 #include "library/accessibility/KyAccessibility.h"
 
+#include <dbus/dbus.h>
 #include <dlfcn.h>
-#include <gio/gio.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <glib.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -160,13 +166,15 @@ void* LoadBridge() {
 }
 
 // ---- The background question to the accessibility bus
+//
+// Asked with libdbus, which the window system's library has loaded and used already: GIO's
+// bus client would bring its own threads and a megabyte of pages into every program, also
+// those that nobody ever reads.
 
 struct BusWatch {
   std::thread Thread;
-  GMainContext* Context = nullptr;
-  GMainLoop* Loop = nullptr;
-  GCancellable* Cancel = nullptr;  // ends the questions under way when the program ends
-  HWND Reply = 0;                  // main thread's window that turns accessibility on
+  int Stop = -1;   // an eventfd: readable when the program ends
+  HWND Reply = 0;  // main thread's window that turns accessibility on
 };
 
 BusWatch& Watch() {
@@ -174,75 +182,115 @@ BusWatch& Watch() {
   return Kept;
 }
 
-bool WantedIn(GVariant* Properties) {
-  gboolean Enabled = FALSE;
-  gboolean ScreenReader = FALSE;
-  g_variant_lookup(Properties, "IsEnabled", "b", &Enabled);
-  g_variant_lookup(Properties, "ScreenReaderEnabled", "b", &ScreenReader);
-  return Enabled || ScreenReader;
+// Reads an a{sv} of org.a11y.Status; true when IsEnabled or ScreenReaderEnabled is true.
+bool WantedIn(DBusMessageIter* Dictionary) {
+  bool Wanted = false;
+  if (dbus_message_iter_get_arg_type(Dictionary) != DBUS_TYPE_ARRAY) return false;
+  DBusMessageIter Entries;
+  dbus_message_iter_recurse(Dictionary, &Entries);
+  while (dbus_message_iter_get_arg_type(&Entries) == DBUS_TYPE_DICT_ENTRY) {
+    DBusMessageIter Entry;
+    dbus_message_iter_recurse(&Entries, &Entry);
+    const char* Name = nullptr;
+    if (dbus_message_iter_get_arg_type(&Entry) == DBUS_TYPE_STRING) {
+      dbus_message_iter_get_basic(&Entry, static_cast<void*>(&Name));
+      dbus_message_iter_next(&Entry);
+      DBusMessageIter Value;
+      dbus_message_iter_recurse(&Entry, &Value);
+      dbus_bool_t Flag = FALSE;
+      if (dbus_message_iter_get_arg_type(&Value) == DBUS_TYPE_BOOLEAN) {
+        dbus_message_iter_get_basic(&Value, static_cast<void*>(&Flag));
+        if (Flag &&
+            (std::string(Name) == "IsEnabled" || std::string(Name) == "ScreenReaderEnabled"))
+          Wanted = true;
+      }
+    }
+    dbus_message_iter_next(&Entries);
+  }
+  return Wanted;
 }
 
-void OnStatusChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                     GVariant* Parameters, gpointer) {
-  GVariant* Changed = g_variant_get_child_value(Parameters, 1);
-  if (WantedIn(Changed)) PostMessageW(Watch().Reply, WM_USER, 0, 0);
-  g_variant_unref(Changed);
+void Answer(DBusMessage* Message) {
+  DBusMessageIter Arguments;
+  if (!dbus_message_iter_init(Message, &Arguments)) return;
+  // PropertiesChanged carries the interface's name first; GetAll's reply only the dictionary.
+  if (dbus_message_get_type(Message) == DBUS_MESSAGE_TYPE_SIGNAL) {
+    const char* Interface = nullptr;
+    if (dbus_message_iter_get_arg_type(&Arguments) != DBUS_TYPE_STRING) return;
+    dbus_message_iter_get_basic(&Arguments, static_cast<void*>(&Interface));
+    if (std::string(Interface) != "org.a11y.Status") return;
+    dbus_message_iter_next(&Arguments);
+  }
+  if (WantedIn(&Arguments)) PostMessageW(Watch().Reply, WM_USER, 0, 0);
 }
 
-// A session bus is looked for only where one exists: asking GIO for it elsewhere could start
-// one.
+void AskBus(int Stop) {
+  DBusError Error;
+  dbus_error_init(&Error);
+  DBusConnection* Bus = dbus_bus_get_private(DBUS_BUS_SESSION, &Error);
+  if (Bus == nullptr) {
+    dbus_error_free(&Error);
+    return;
+  }
+  dbus_connection_set_exit_on_disconnect(Bus, FALSE);
+  dbus_bus_add_match(Bus,
+                     "type='signal',sender='org.a11y.Bus',path='/org/a11y/bus',"
+                     "interface='org.freedesktop.DBus.Properties',member='PropertiesChanged'",
+                     nullptr);
+  DBusMessage* Question = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus",
+                                                       "org.freedesktop.DBus.Properties", "GetAll");
+  const char* Interface = "org.a11y.Status";
+  dbus_message_append_args(Question, DBUS_TYPE_STRING, &Interface, DBUS_TYPE_INVALID);
+  dbus_message_set_auto_start(Question, FALSE);
+  DBusPendingCall* Pending = nullptr;
+  dbus_connection_send_with_reply(Bus, Question, &Pending, DBUS_TIMEOUT_INFINITE);
+  dbus_message_unref(Question);
+  int Descriptor = -1;
+  dbus_connection_get_unix_fd(Bus, &Descriptor);
+  for (;;) {
+    dbus_connection_read_write(Bus, 0);
+    if (Pending != nullptr && dbus_pending_call_get_completed(Pending)) {
+      DBusMessage* Reply = dbus_pending_call_steal_reply(Pending);
+      if (Reply != nullptr) {
+        if (dbus_message_get_type(Reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN) Answer(Reply);
+        dbus_message_unref(Reply);
+      }
+      dbus_pending_call_unref(Pending);
+      Pending = nullptr;
+    }
+    while (DBusMessage* Message = dbus_connection_pop_message(Bus)) {
+      if (dbus_message_is_signal(Message, "org.freedesktop.DBus.Properties", "PropertiesChanged"))
+        Answer(Message);
+      dbus_message_unref(Message);
+    }
+    if (!dbus_connection_get_is_connected(Bus)) break;
+    pollfd Watched[2] = {{Stop, POLLIN, 0}, {Descriptor, POLLIN, 0}};
+    if (poll(Watched, 2, -1) < 0 && errno != EINTR) break;
+    if ((Watched[0].revents & POLLIN) != 0) break;
+  }
+  if (Pending != nullptr) {
+    dbus_pending_call_cancel(Pending);
+    dbus_pending_call_unref(Pending);
+  }
+  dbus_connection_close(Bus);
+  dbus_connection_unref(Bus);
+}
+
+// A session bus is looked for only where one exists: libdbus would otherwise try to start one.
 bool SessionBusExists() {
   if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return true;
   const char* Runtime = std::getenv("XDG_RUNTIME_DIR");
-  return Runtime != nullptr &&
-         g_file_test((std::string(Runtime) + "/bus").c_str(), G_FILE_TEST_EXISTS);
-}
-
-void AskBus(GMainContext* Context, GMainLoop* Loop, GCancellable* Cancel) {
-  g_main_context_push_thread_default(Context);
-  GDBusConnection* Bus = g_bus_get_sync(G_BUS_TYPE_SESSION, Cancel, nullptr);
-  if (Bus != nullptr) {
-    const guint Subscription = g_dbus_connection_signal_subscribe(
-        Bus, "org.a11y.Bus", "org.freedesktop.DBus.Properties", "PropertiesChanged",
-        "/org/a11y/bus", "org.a11y.Status", G_DBUS_SIGNAL_FLAGS_NONE, OnStatusChanged, nullptr,
-        nullptr);
-    GVariant* Reply = g_dbus_connection_call_sync(
-        Bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "GetAll",
-        g_variant_new("(s)", "org.a11y.Status"), G_VARIANT_TYPE("(a{sv})"),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, Cancel, nullptr);
-    if (Reply != nullptr) {
-      GVariant* Properties = g_variant_get_child_value(Reply, 0);
-      if (WantedIn(Properties)) PostMessageW(Watch().Reply, WM_USER, 0, 0);
-      g_variant_unref(Properties);
-      g_variant_unref(Reply);
-    }
-    g_main_loop_run(Loop);
-    g_dbus_connection_signal_unsubscribe(Bus, Subscription);
-    g_object_unref(Bus);
-  }
-  g_main_context_pop_thread_default(Context);
-}
-
-gboolean QuitLoop(gpointer Loop) {
-  g_main_loop_quit(static_cast<GMainLoop*>(Loop));
-  return G_SOURCE_REMOVE;
+  return Runtime != nullptr && access((std::string(Runtime) + "/bus").c_str(), F_OK) == 0;
 }
 
 void StopWatch() {
   BusWatch& Kept = Watch();
   if (Kept.Thread.joinable()) {
-    g_cancellable_cancel(Kept.Cancel);
-    // A source of the thread's context, not g_main_loop_quit: a quit that came before the
-    // thread's loop began would be lost, and the loop would never end.
-    GSource* Quit = g_idle_source_new();
-    g_source_set_callback(Quit, QuitLoop, Kept.Loop, nullptr);
-    g_source_attach(Quit, Kept.Context);
-    g_source_unref(Quit);
+    const uint64_t One = 1;
+    [[maybe_unused]] const ssize_t Written = write(Kept.Stop, &One, sizeof One);
     Kept.Thread.join();
   }
-  if (Kept.Cancel != nullptr) g_object_unref(Kept.Cancel);
-  if (Kept.Loop != nullptr) g_main_loop_unref(Kept.Loop);
-  if (Kept.Context != nullptr) g_main_context_unref(Kept.Context);
+  if (Kept.Stop >= 0) close(Kept.Stop);
   if (Kept.Reply != 0) DeallocateHWnd(Kept.Reply);
   Kept = BusWatch();
 }
@@ -258,12 +306,13 @@ void KyAccessibilityStartWhenWanted() {
   if ((Setting != nullptr && std::string(Setting) == "0") || !SessionBusExists()) return;
   BusWatch& Kept = Watch();
   if (Kept.Thread.joinable()) return;
+  // libdbus is used from this thread and by the window system's library on the main thread.
+  if (!dbus_threads_init_default()) return;
+  Kept.Stop = eventfd(0, EFD_CLOEXEC);
+  if (Kept.Stop < 0) return;
   Kept.Reply =
       AllocateHWnd([](TMessage&) { KyAccessibilityEnable(TKyAccessibilityBridge::OnBus); });
-  Kept.Context = g_main_context_new();
-  Kept.Loop = g_main_loop_new(Kept.Context, FALSE);
-  Kept.Cancel = g_cancellable_new();
-  Kept.Thread = std::thread(AskBus, Kept.Context, Kept.Loop, Kept.Cancel);
+  Kept.Thread = std::thread(AskBus, Kept.Stop);
 }
 
 void KyAccessibilityEnable(TKyAccessibilityBridge Bridge) {
