@@ -283,6 +283,30 @@ bool SessionBusExists() {
   return Runtime != nullptr && access((std::string(Runtime) + "/bus").c_str(), F_OK) == 0;
 }
 
+void StartWatch() {
+  BusWatch& Kept = Watch();
+  if (Kept.Thread.joinable()) return;
+  // libdbus is used from this thread and by the window system's library on the main thread.
+  if (!dbus_threads_init_default()) return;
+  Kept.Stop = eventfd(0, EFD_CLOEXEC);
+  if (Kept.Stop < 0) return;
+  Kept.Reply =
+      AllocateHWnd([](TMessage&) { KyAccessibilityEnable(TKyAccessibilityBridge::OnBus); });
+  Kept.Thread = std::thread(AskBus, Kept.Stop);
+}
+
+// Starts the question at the loop's first idle turn and leaves the loop at once.
+class FirstIdle : public TLoopHook {
+ public:
+  void Turn(bool Idle) override {
+    if (!Idle) return;
+    if (CurrentLoopHook() == this) SetLoopHook(nullptr);
+    StartWatch();
+  }
+  void BeforeSleep(std::vector<pollfd>&, int&) override {}
+  void AfterSleep(const std::vector<pollfd>&, size_t) override {}
+};
+
 void StopWatch() {
   BusWatch& Kept = Watch();
   if (Kept.Thread.joinable()) {
@@ -304,15 +328,10 @@ void KyAccessibilityStartWhenWanted() {
     return;
   }
   if ((Setting != nullptr && std::string(Setting) == "0") || !SessionBusExists()) return;
-  BusWatch& Kept = Watch();
-  if (Kept.Thread.joinable()) return;
-  // libdbus is used from this thread and by the window system's library on the main thread.
-  if (!dbus_threads_init_default()) return;
-  Kept.Stop = eventfd(0, EFD_CLOEXEC);
-  if (Kept.Stop < 0) return;
-  Kept.Reply =
-      AllocateHWnd([](TMessage&) { KyAccessibilityEnable(TKyAccessibilityBridge::OnBus); });
-  Kept.Thread = std::thread(AskBus, Kept.Stop);
+  // The question waits for the loop's first idle moment, after the first frame: a thread and
+  // a bus connection made while the program starts would delay its window on a busy machine.
+  static FirstIdle Starter;
+  if (CurrentLoopHook() == nullptr) SetLoopHook(&Starter);
 }
 
 void KyAccessibilityEnable(TKyAccessibilityBridge Bridge) {
@@ -336,6 +355,7 @@ AtkObject* KyAccessibilityRoot() {
 }
 
 void KyAccessibilityFinalization() {
+  if (dynamic_cast<FirstIdle*>(CurrentLoopHook()) != nullptr) SetLoopHook(nullptr);
   StopWatch();
   Enablement& State = Current();
   if (!State.On) return;
