@@ -8,8 +8,9 @@
 
 // Call once as the program starts (after Application->Initialize). Turns accessibility on at
 // once when TESSALY_ACCESSIBILITY=1; otherwise, unless it is 0, asks the accessibility bus in
-// the background whether assistive technology is wanted (org.a11y.Status IsEnabled or
-// ScreenReaderEnabled) and turns it on when the bus says so, now or later.
+// the background (from the loop's first idle moment on) whether assistive technology is wanted
+// (org.a11y.Status IsEnabled or ScreenReaderEnabled) and turns it on when the bus says so, now or
+// later.
 void KyAccessibilityStartWhenWanted();
 
 // How KyAccessibilityEnable publishes the tree.
