@@ -74,6 +74,10 @@ void TForm1::FormCreate(TObject*) {
   Pwd->SetControlEngine(ControlEngine);
   Pwd->SetTop(42);
 
+  // A screen reader names each box by its label.
+  if (Label1 != nullptr) Label1->SetFocusControl(Txt);
+  if (Label2 != nullptr) Label2->SetFocusControl(Pwd);
+
   for (TComponent* Field : std::initializer_list<TComponent*>{ControlEngine, Control, Txt, Pwd})
     FreeNotification(Field);
 }

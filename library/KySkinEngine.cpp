@@ -132,22 +132,36 @@ void TKySkinControl::KeyPress(Char& Key) {
 // The focus handlers may delete this control, the one losing the focus or the engine: each
 // step after one of them checks what it is about to touch.
 void TKySkinControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  // A press on the active control changes nothing and fires nothing.
+  if (InEngineList() && FControlEngine->ActiveControl() == this) return;
+  if (!BecomeActive()) return;
+  TControl::MouseDown(Button, Shift, X, Y);
+}
+
+bool TKySkinControl::BecomeActive() {
   const TComponentRef<TKySkinControl> Self(this);
   // A control outside its engine's list (its attach failed) never becomes the active one.
   const TComponentRef<TKyControlEngine> Engine(InEngineList() ? FControlEngine : nullptr);
+  if (!Engine.Alive()) return true;
+  TKySkinControl* const Losing = Engine->ActiveControl();
+  if (Losing == this) return true;
+  const HWND Host = HostHandle(Engine.Get());
+  if (Losing != nullptr) Losing->Perform(WM_KILLFOCUS, Host, 1);
+  if (!Self.Alive()) return false;
   if (Engine.Alive()) {
-    TKySkinControl* const Losing = Engine->ActiveControl();
-    if (Losing == this) return;
-    const HWND Host = HostHandle(Engine.Get());
-    if (Losing != nullptr) Losing->Perform(WM_KILLFOCUS, Host, 1);
-    if (!Self.Alive()) return;
-    if (Engine.Alive()) {
-      Engine->SetActiveControl(this);
-      Perform(WM_SETFOCUS, Host, 1);
-      if (!Self.Alive()) return;
-    }
+    Engine->SetActiveControl(this);
+    Perform(WM_SETFOCUS, Host, 1);
   }
-  TControl::MouseDown(Button, Shift, X, Y);
+  return Self.Alive();
+}
+
+void TKySkinControl::SetFocus() {
+  if (!InEngineList()) return;
+  const TComponentRef<TKySkinControl> Self(this);
+  TWinControl* const Host = FControlEngine->TagretControl();
+  // The host's focus messages reach handlers that may delete this control.
+  if (Host != nullptr && !Host->Focused() && Host->CanFocus()) Host->SetFocus();
+  if (Self.Alive() && InEngineList()) BecomeActive();
 }
 
 void TKySkinControl::Dispatch(TMessage& Message) {

@@ -43,6 +43,9 @@ class TKySkinControl : public TControl {
   virtual void HandleKeyMessage(TMessage& Message);
   // True when the engine's host has the keyboard focus and this is the active control.
   virtual bool Focused() const;
+  // Gives the host the keyboard focus and makes this the active control, as a press on it
+  // does but without the mouse event. Nothing for a control outside its engine's list.
+  void SetFocus();
 
   // The key events, fired by KeyDown, KeyUp and KeyPress after the control has acted.
   TKeyEvent OnKeyDown() const { return FOnKeyDown; }
@@ -89,6 +92,8 @@ class TKySkinControl : public TControl {
   // may be gone by then (its key events may delete it), so the engine is passed in.
   static void PassToHost(const TComponentRef<TKyControlEngine>& Engine, TMessage& Message);
   void TabToNextControl();
+  // The focus transfer of a press: false when it deleted this control.
+  bool BecomeActive();
   bool InEngineList() const;
   void ClickOnDialogChar(TMessage& Message);
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/Dialogs.h"
+#include "platform/LoopHook.h"
 #include "platform/WinApi.h"
 #include "platform/detail/HandlerErrors.h"
 #include "platform/detail/Input.h"
@@ -104,8 +105,11 @@ void TApplication::ProcessMessages() {
 // backend before each: they were all queued before anything the backend could add now.
 void TApplication::HandleMessage() {
   if (!System().Queue().InRunOfMessagesWithoutWaking()) System().PumpEvents();
+  TLoopHook* const Guest = CurrentLoopHook();
+  if (Guest != nullptr) Guest->Turn(false);
   if (System().Queue().DeliverOne()) return;
   System().PaintAll();
+  if (Guest != nullptr && CurrentLoopHook() == Guest) Guest->Turn(true);
   if (FTerminated || System().Queue().PendingCount() != 0) return;
   System().IdleOrWait();
 }

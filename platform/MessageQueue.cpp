@@ -10,6 +10,7 @@
 #include <climits>
 #include <ctime>
 
+#include "platform/LoopHook.h"
 #include "platform/detail/Backend.h"
 #include "platform/detail/HandlerErrors.h"
 #include "platform/detail/WindowTable.h"
@@ -143,7 +144,8 @@ void MessageQueue::DeliverMessage(HWND Window, TMessage& Message) {
 // own, so draining cannot lose it.
 void MessageQueue::Wait(Backend& Events, int TimeoutMs) {
   const int BackendDescriptor = Events.EventDescriptor();
-  const bool OnFutex = BackendDescriptor < 0;
+  TLoopHook* const Guest = CurrentLoopHook();
+  const bool OnFutex = BackendDescriptor < 0 && Guest == nullptr;
   FSleepsOnFutex.store(OnFutex);
   FSleeping.store(true);
   const uint32_t Serial = FWakeSerial.load();
@@ -159,10 +161,19 @@ void MessageQueue::Wait(Backend& Events, int TimeoutMs) {
     timespec Timeout{TimeoutMs / 1000, (TimeoutMs % 1000) * 1000000L};
     // Returns early on a wake-up, a changed serial or a signal; the caller loops anyway.
     Futex(FWakeSerial, FUTEX_WAIT, Serial, TimeoutMs >= 0 ? &Timeout : nullptr);
-  } else {
+  } else if (Guest == nullptr) {
     pollfd Descriptors[2] = {{FWakeDescriptor, POLLIN, 0}, {BackendDescriptor, POLLIN, 0}};
     while (poll(Descriptors, 2, TimeoutMs) < 0 && errno == EINTR) {
     }
+  } else {
+    // The guest's descriptors join the loop's; a backend without one is left out (poll
+    // ignores a negative descriptor).
+    std::vector<pollfd> Descriptors{{FWakeDescriptor, POLLIN, 0}, {BackendDescriptor, POLLIN, 0}};
+    const size_t First = Descriptors.size();
+    Guest->BeforeSleep(Descriptors, TimeoutMs);
+    while (poll(Descriptors.data(), Descriptors.size(), TimeoutMs) < 0 && errno == EINTR) {
+    }
+    Guest->AfterSleep(Descriptors, First);
   }
   FSleeping.store(false);
 }

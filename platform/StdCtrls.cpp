@@ -13,6 +13,18 @@ TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
   SetBounds(0, 0, 65, 17);
 }
 
+void TLabel::SetFocusControl(TControl* Value) {
+  if (FFocusControl == Value) return;
+  if (FFocusControl != nullptr) RemoveFreeNotification(FFocusControl);
+  FFocusControl = Value;
+  if (Value != nullptr) FreeNotification(Value);
+}
+
+void TLabel::Notification(TComponent* AComponent, TOperation Operation) {
+  TGraphicControl::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FFocusControl) FFocusControl = nullptr;
+}
+
 void TLabel::SetTransparent(bool Value) {
   if (FTransparent == Value) return;
   FTransparent = Value;
@@ -143,6 +155,8 @@ const bool LabelStreamed = RegisterStreamedClass(
          Published::Boolean<TLabel>("Transparent", &TLabel::Transparent, &TLabel::SetTransparent,
                                     false),
          Published::Boolean<TLabel>("WordWrap", &TLabel::WordWrap, &TLabel::SetWordWrap, false),
+         Published::Component<TLabel, TControl>("FocusControl", &TLabel::FocusControl,
+                                                &TLabel::SetFocusControl),
          Published::EventOf<TLabel, TNotifyEvent>("OnClick", &TLabel::SetOnClick),
      },
      {},

@@ -20,12 +20,18 @@ class TLabel : public TGraphicControl {
   // height when more follow, ends with an ellipsis.
   TEllipsisPosition EllipsisPosition() const { return FEllipsisPosition; }
   void SetEllipsisPosition(TEllipsisPosition Value);
+  // The control this label names: assistive technology reads the label's caption as that
+  // control's name. Forgotten when the control is deleted; a windowless control may be named.
+  TControl* FocusControl() const { return FFocusControl; }
+  void SetFocusControl(TControl* Value);
   void Dispatch(TMessage& Message) override;
 
  protected:
   void Paint() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
+  TControl* FFocusControl = nullptr;  // not owned
   bool FTransparent = false;
   bool FWordWrap = false;
   TEllipsisPosition FEllipsisPosition = epNone;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/LoopHook.h"
 #include "platform/detail/DeviceContext.h"
 #include "platform/detail/HandlerErrors.h"
 
@@ -183,6 +184,7 @@ void WindowSystem::ProcessUntilIdle() {
     while (FQueue.DeliverOne())
       Delivered = true;
     PaintAll();
+    if (TLoopHook* const Guest = CurrentLoopHook()) Guest->Turn(true);
     if (!Delivered && FQueue.PendingCount() == 0) return;
   }
 }

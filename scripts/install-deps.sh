@@ -12,6 +12,7 @@ packages=(
   libcairo2-dev
   libpango1.0-dev libfontconfig-dev
   libgdk-pixbuf-2.0-dev
+  libatk1.0-dev libatk-bridge2.0-dev libdbus-1-dev # screen readers: the controls' accessible objects, their bus bridge, the question whether one is wanted
   nlohmann-json3-dev # form files: JSON read and written by a well-kept library, not a parser of our own
   fonts-wine fonts-wqy-microhei fonts-dejavu-core # the forms' Tahoma and the demo's Chinese captions
 )

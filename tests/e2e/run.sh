@@ -8,7 +8,8 @@
 # usage: tests/e2e/run.sh <build-dir>
 #
 # The build directory must hold demo/Project1 and the helpers of tests/e2e (GlyphCheck,
-# FocusThief, SendClose, CursorShape, ClipboardPeer, XErrorProbe). Typing through a real input method is tests/e2e/ime.sh,
+# FocusThief, SendClose, CursorShape, ClipboardPeer, XErrorProbe). What a screen reader reads is
+# tests/e2e/a11y.sh, in a D-Bus session of its own. Typing through a real input method is tests/e2e/ime.sh,
 # run at the end in a D-Bus session of its own (it installs IBus and ibus-table). Waits poll generously (up to 30 s) so that a loaded
 # machine does not fail a check; nothing here measures speed.
 set -euo pipefail
@@ -845,6 +846,16 @@ if wait_for probe_went_on && wait_for find_probe; then
 else
   fail "a program goes on after an X protocol error on SDL's connection" \
     "$(cat "$work/probe.out") $(head -c 400 "$work/probe.err")"
+fi
+
+# ---- what a screen reader reads (AT-SPI), in a session of its own
+a11y_status=0
+bash "$(dirname "$0")/a11y.sh" "$build" >"$work/a11y.log" 2>"$work/a11y.err" || a11y_status=$?
+grep -E '^(PASS|FAIL|SKIP): ' "$work/a11y.log" || true
+passed=$((passed + $(grep -c '^PASS: ' "$work/a11y.log" || true)))
+failed=$((failed + $(grep -c '^FAIL: ' "$work/a11y.log" || true)))
+if [ "$a11y_status" -ne 0 ] && ! grep -q '^FAIL: ' "$work/a11y.log"; then
+  fail "the screen-reader test ran" "status $a11y_status: $(tail -n 5 "$work/a11y.err" | tr '\n' ' ')"
 fi
 
 # ---- typing through a real input method (IBus), in a session of its own

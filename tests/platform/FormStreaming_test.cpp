@@ -124,6 +124,35 @@ TEST(FormFile, WritesOnlyWhatDiffersInDeclarationOrderAndReadsBackTheSame) {
   EXPECT_EQ(Again->Created, 1);
 }
 
+// A label names the control it labels by name, also one that the file makes after it, and
+// forgets it when it is deleted.
+TEST(FormFile, ALabelsFocusControlIsStoredByNameAndForgottenWhenDeleted) {
+  const char* const Labelled = R"({
+  "name": "Form1",
+  "class": "TStreamForm",
+  "children": [
+    { "name": "Caption1", "class": "TLabel", "properties": { "FocusControl": "Named1" } },
+    { "name": "Named1", "class": "TLabel", "properties": { "Caption": "named" } }
+  ]
+}
+)";
+  FreshForm F;
+  ReadComponentFile(F.Form, Labelled, "labelled.json");
+  ASSERT_EQ(F->ComponentCount(), 2);
+  auto* Caption1 = dynamic_cast<TLabel*>(F->Components(0));
+  auto* Named1 = dynamic_cast<TLabel*>(F->Components(1));
+  ASSERT_NE(Caption1, nullptr);
+  EXPECT_EQ(Caption1->FocusControl(), Named1);
+  const std::string Written = WriteComponentFile(F.Form);
+  EXPECT_NE(Written.find("\"FocusControl\": \"Named1\""), std::string::npos) << Written;
+  FreshForm Again;
+  ReadComponentFile(Again.Form, Written, "written.json");
+  EXPECT_EQ(WriteComponentFile(Again.Form), Written);
+  delete Named1;
+  EXPECT_EQ(Caption1->FocusControl(), nullptr);
+  EXPECT_EQ(WriteComponentFile(F.Form).find("FocusControl"), std::string::npos);
+}
+
 // A label that follows the form's colour and font stores neither (the form stores them); one
 // with a colour and font of its own stores both, and reads back no longer following the form.
 TEST(FormFile, AColourOrFontThatFollowsTheParentIsTheParentsToStore) {
