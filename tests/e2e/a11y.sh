@@ -38,21 +38,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-wait_for() {
-  local tries=$((wait_seconds * 10))
-  while ! "$@"; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    sleep 0.1
-  done
-}
-start() {
-  local name=$1
-  shift
-  "$@" >"$work/$name.out" 2>"$work/$name.err" &
-  last_pid=$!
-  started+=("$last_pid")
-}
+# shellcheck source=tests/e2e/programs.sh
+source "$here/programs.sh"
 
 unset WAYLAND_DISPLAY
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &

@@ -51,21 +51,8 @@ fail() {
   echo "FAIL: ime: $1${2:+ ($2)}"
   failed=$((failed + 1))
 }
-wait_for() {
-  local tries=$((wait_seconds * 10))
-  while ! "$@"; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    sleep 0.1
-  done
-}
-start() {
-  local name=$1
-  shift
-  "$@" >"$work/$name.out" 2>"$work/$name.err" &
-  last_pid=$!
-  started+=("$last_pid")
-}
+# shellcheck source=tests/e2e/programs.sh
+source "$here/programs.sh"
 
 # ---- the table engine: ibus-table finds a table built by the user in ~/.ibus/byo-tables
 cat >"$work/tessaly.txt" <<'TABLE'

@@ -78,15 +78,8 @@ summary_and_exit() {
   exit 1
 }
 
-# Runs the command every 0.1 s until it succeeds (returns 0) or wait_seconds pass (returns 1).
-wait_for() {
-  local tries=$((wait_seconds * 10))
-  while ! "$@"; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    sleep 0.1
-  done
-}
+# shellcheck source=tests/e2e/programs.sh
+source "$(dirname "$0")/programs.sh"
 
 # ---- the X server: Xvfb picks a free display itself and writes its number to descriptor 3.
 unset WAYLAND_DISPLAY
@@ -116,15 +109,6 @@ bind_keys() {
 }
 bind_keys 密 李 雷 𠮷
 
-# Starts a program in the background with its output in $work/<name>.out and .err; sets
-# last_pid.
-start() {
-  local name=$1
-  shift
-  "$@" >"$work/$name.out" 2>"$work/$name.err" &
-  last_pid=$!
-  started+=("$last_pid")
-}
 
 # The id of the one window titled exactly $1, or nothing.
 window_titled() { xdotool search --name "^$1\$" 2>/dev/null | head -n 1; }
@@ -848,24 +832,23 @@ else
     "$(cat "$work/probe.out") $(head -c 400 "$work/probe.err")"
 fi
 
+# Runs tests/e2e/<name>.sh, a test in a desktop session of its own, and counts its checks; a
+# script that fails without saying which check failed counts as one failure.
+run_session_test() {
+  local name=$1 what=$2 status=0
+  bash "$(dirname "$0")/$name.sh" "$build" >"$work/$name.log" 2>"$work/$name.err" || status=$?
+  grep -E '^(PASS|FAIL|SKIP): ' "$work/$name.log" || true
+  passed=$((passed + $(grep -c '^PASS: ' "$work/$name.log" || true)))
+  failed=$((failed + $(grep -c '^FAIL: ' "$work/$name.log" || true)))
+  if [ "$status" -ne 0 ] && ! grep -q '^FAIL: ' "$work/$name.log"; then
+    fail "$what ran" "status $status: $(tail -n 5 "$work/$name.err" | tr '\n' ' ')"
+  fi
+}
+
 # ---- what a screen reader reads (AT-SPI), in a session of its own
-a11y_status=0
-bash "$(dirname "$0")/a11y.sh" "$build" >"$work/a11y.log" 2>"$work/a11y.err" || a11y_status=$?
-grep -E '^(PASS|FAIL|SKIP): ' "$work/a11y.log" || true
-passed=$((passed + $(grep -c '^PASS: ' "$work/a11y.log" || true)))
-failed=$((failed + $(grep -c '^FAIL: ' "$work/a11y.log" || true)))
-if [ "$a11y_status" -ne 0 ] && ! grep -q '^FAIL: ' "$work/a11y.log"; then
-  fail "the screen-reader test ran" "status $a11y_status: $(tail -n 5 "$work/a11y.err" | tr '\n' ' ')"
-fi
+run_session_test a11y "the screen-reader test"
 
 # ---- typing through a real input method (IBus), in a session of its own
-ime_status=0
-bash "$(dirname "$0")/ime.sh" "$build" >"$work/ime.log" 2>"$work/ime.err" || ime_status=$?
-grep -E '^(PASS|FAIL|SKIP): ' "$work/ime.log" || true
-passed=$((passed + $(grep -c '^PASS: ' "$work/ime.log" || true)))
-failed=$((failed + $(grep -c '^FAIL: ' "$work/ime.log" || true)))
-if [ "$ime_status" -ne 0 ] && ! grep -q '^FAIL: ' "$work/ime.log"; then
-  fail "the input method test ran" "status $ime_status: $(tail -n 5 "$work/ime.err" | tr '\n' ' ')"
-fi
+run_session_test ime "the input method test"
 
 summary_and_exit

@@ -21,6 +21,7 @@
 #include "platform/Clipbrd.h"
 #include "platform/Forms.h"
 #include "platform/backends/headless/Headless.h"
+#include "support/EngineHost.h"
 
 namespace {
 
@@ -223,10 +224,9 @@ constexpr TPoint kEmpty{200, 100};  // on the form, outside both controls
 class Scene {
  public:
   explicit Scene(Kind K) {
-    Form = new TForm(nullptr);
-    Form->SetBounds(0, 0, 228, 128);
-    Engine = new TKyControlEngine(Form);
-    Engine->SetTagretControl(Form);
+    const EngineHost Host = MakeEngineHost(228, 128);
+    Form = Host.Form;
+    Engine = Host.Engine;
     Control = Make(K, kControlArea, u"&Go");
     Sibling = Make(K, kSiblingArea, u"&Stop");
     Form->Show();
@@ -367,8 +367,7 @@ class Scene {
       case Kind::Button: C = new StrikingButton(Form); break;
       case Kind::Edit: C = new StrikingEdit(Form); break;
     }
-    C->SetControlEngine(Engine);
-    C->SetBounds(Area.Left, Area.Top, Area.Width(), Area.Height());
+    Attach({Form, Engine}, C, Area);
     C->SetCaption(Caption);
     return C;
   }
@@ -604,8 +603,7 @@ struct FailedAttach {
     A->SetBounds(0, 0, 200, 100);
     auto* B = new TForm(nullptr);
     B->SetBounds(0, 0, 200, 100);
-    auto* E = new TKyControlEngine(B);
-    E->SetTagretControl(B);
+    auto* E = HookNewEngine(B);
     auto* C = new StrikingButton(A);
     C->SetParent(A);
     C->SetBounds(kControlArea.Left, kControlArea.Top, kControlArea.Width(), kControlArea.Height());

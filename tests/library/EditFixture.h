@@ -15,6 +15,7 @@
 #include "platform/MmSystem.h"
 #include "platform/backends/headless/Headless.h"
 #include "platform/testing/MultimediaTimerFake.h"
+#include "support/EngineHost.h"
 #include "support/FormFixture.h"
 
 class EditTest : public testing::Test {
@@ -29,10 +30,9 @@ class EditTest : public testing::Test {
   }
   // A new form with its engine and edit, shown.
   void Build() {
-    Form = new TForm(nullptr);
-    Form->SetBounds(0, 0, 240, 90);
-    Engine = new TKyControlEngine(Form);
-    Engine->SetTagretControl(Form);
+    const EngineHost Host = MakeEngineHost(240, 90);
+    Form = Host.Form;
+    Engine = Host.Engine;
     Edit = MakeEdit(Form);
     Edit->SetControlEngine(Engine);
     Edit->SetLeft(kLeft);

@@ -34,17 +34,7 @@ const bool KyFormRegistered = RegisterStreamedClass(
      },
      {}});
 
-struct FreshForm {
-  TKyForm* Form = new TKyForm(nullptr);
-  ~FreshForm() { delete Form; }
-  TKyForm* operator->() const { return Form; }
-  template <class T>
-  T* Find(const char16_t* Name) const {
-    for (int32_t I = 0; I < Form->ComponentCount(); ++I)
-      if (Form->Components(I)->Name() == Name) return dynamic_cast<T*>(Form->Components(I));
-    return nullptr;
-  }
-};
+using FreshKyForm = FreshForm<TKyForm>;
 
 // Every published property of the four classes away from its default; the button comes
 // before the engine it refers to, and the engine refers to the form.
@@ -74,7 +64,7 @@ const char* const kEveryProperty = R"({
 
 TEST(KyFormFile, EveryPublishedPropertyAwayFromItsDefaultReadsAndWritesBack) {
   ASSERT_TRUE(KyFormRegistered);
-  FreshForm F;
+  FreshKyForm F;
   ReadComponentFile(F.Form, kEveryProperty, "every.json");
 
   auto* Button = F.Find<TKySkinButton>(u"Button1");
@@ -119,13 +109,13 @@ TEST(KyFormFile, EveryPublishedPropertyAwayFromItsDefaultReadsAndWritesBack) {
   EXPECT_LT(Written.find("\"ControlEngine\""), Written.find("\"GlyLayout\""));
   EXPECT_LT(Written.find("\"GlyLayout\""), Written.find("\"ActiveFont\""));
 
-  FreshForm Again;
+  FreshKyForm Again;
   ReadComponentFile(Again.Form, Written, "written.json");
   EXPECT_EQ(WriteComponentFile(Again.Form), Written);
 }
 
 TEST(KyFormFile, AtTheirDefaultsOnlyActiveFontIsWrittenAndFPSNever) {
-  FreshForm F;
+  FreshKyForm F;
   F->SetName(u"Form1");
   F->SetBounds(0, 0, 0, 0);
   auto* Engine = new TKyControlEngine(F.Form);
@@ -167,7 +157,7 @@ TEST(KyFormFile, AtTheirDefaultsOnlyActiveFontIsWrittenAndFPSNever) {
 TEST(KyFormFile, AReferenceOfTheWrongClassDeletesEverythingTheFileMade) {
   // The second engine's host is a windowless control, not a window: the reader fails after
   // the first engine has hooked the form and the button has attached, and deletes them again.
-  FreshForm F;
+  FreshKyForm F;
   try {
     ReadComponentFile(F.Form, R"({ "name": "Form1", "class": "TKyForm", "children": [
       { "name": "Engine1", "class": "TKyControlEngine", "properties": { "TagretControl": "Form1" } },
@@ -204,14 +194,14 @@ std::string PngBytes(int W, int H) {
 
 TEST(KyFormFile, AGlyphSurvivesTheRoundTripByteForByte) {
   const std::string Png = PngBytes(13, 7);
-  FreshForm F;
+  FreshKyForm F;
   F->SetName(u"Form1");
   auto* Button = new TKySkinButton(F.Form);
   Button->SetName(u"Button1");
   Button->Glphy()->LoadFromData(Png, u"glyph.png");
   const std::string Written = WriteComponentFile(F.Form);
 
-  FreshForm Again;
+  FreshKyForm Again;
   ReadComponentFile(Again.Form, Written, "glyph.json");
   auto* Read = Again.Find<TKySkinButton>(u"Button1");
   ASSERT_NE(Read, nullptr);
@@ -222,7 +212,7 @@ TEST(KyFormFile, AGlyphSurvivesTheRoundTripByteForByte) {
 }
 
 TEST(KyFormFile, AGraphicMadeInCodeCannotBeWrittenAsAFile) {
-  FreshForm F;
+  FreshKyForm F;
   F->SetName(u"Form1");
   auto* Button = new TKySkinButton(F.Form);
   Button->SetName(u"Button1");
@@ -246,7 +236,7 @@ TEST(KyFormFile, APictureThatDoesNotDecodeFailsTheWholeFile) {
                         Case{"not a picture", "\"bm90IGEgcGljdHVyZQ==\"", "does not decode"},
                         Case{"not a string", "42", "expects the base64 bytes"}}) {
     SCOPED_TRACE(C.Why);
-    FreshForm F;
+    FreshKyForm F;
     const std::string Text = std::string(R"({ "name": "Form1", "class": "TKyForm", "children": [
       { "name": "Engine1", "class": "TKyControlEngine", "properties": { "TagretControl": "Form1" } },
       { "name": "Button1", "class": "TKySkinButton", "properties": { "Glphy": )") +

@@ -15,6 +15,7 @@
 #include "platform/Gdi.h"
 #include "platform/backends/headless/Headless.h"
 #include "platform/testing/FormInspection.h"
+#include "support/EngineHost.h"
 #include "support/FormFixture.h"
 
 namespace {
@@ -125,13 +126,10 @@ class ButtonTest : public testing::Test {
     Headless::Use();
     Clicks = 0;
     ThemeServices()->SetThemesEnabled(true);
-    Form = new TForm(nullptr);
-    Form->SetBounds(0, 0, 228, 128);
-    Engine = new TKyControlEngine(Form);
-    Engine->SetTagretControl(Form);
-    Button = new TKySkinButton(Form);
-    Button->SetControlEngine(Engine);
-    Button->SetBounds(kButton.Left, kButton.Top, 75, 25);
+    const EngineHost Host = MakeEngineHost(228, 128);
+    Form = Host.Form;
+    Engine = Host.Engine;
+    Button = Attach(Host, new TKySkinButton(Form), Bounds(kButton.Left, kButton.Top, 75, 25));
     Button->SetCaption(u"OK");
     Button->SetOnClick([this](TObject*) { ++Clicks; });
     Form->Show();

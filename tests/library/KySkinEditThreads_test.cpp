@@ -9,19 +9,16 @@
 #include "platform/Forms.h"
 #include "platform/MultimediaTimer.h"
 #include "platform/backends/headless/Headless.h"
+#include "support/EngineHost.h"
 
 namespace {
 
 TEST(EditCaretThreads, CaretBlinksOnItsOwnTimerWhileTyping) {
   Headless::Use();
   TMultimediaTimer* Previous = SetMultimediaTimer(nullptr);  // the system's timer
-  auto* Form = new TForm(nullptr);
-  Form->SetBounds(0, 0, 200, 60);
-  auto* Engine = new TKyControlEngine(Form);
-  Engine->SetTagretControl(Form);
-  auto* Edit = new TKyCustomEdit(Form);
-  Edit->SetControlEngine(Engine);
-  Edit->SetBounds(10, 10, 120, 21);
+  const EngineHost Host = MakeEngineHost(200, 60);
+  TForm* const Form = Host.Form;
+  auto* Edit = Attach(Host, new TKyCustomEdit(Form), Bounds(10, 10, 120, 21));
   Form->Show();
   Headless::Click(Form, {12, 20});
   Headless::RunUntilIdle();
@@ -44,7 +41,7 @@ TEST(EditCaretThreads, CaretBlinksOnItsOwnTimerWhileTyping) {
   // Deleting the edit deletes its running timer with it; a second edit keeps blinking.
   delete Edit;
   auto* Other = new TKyCustomEdit(Form);
-  Other->SetControlEngine(Engine);
+  Other->SetControlEngine(Host.Engine);
   Phase = Other->CaretPhase();
   while (Other->CaretPhase() == Phase)
     Application->HandleMessage();

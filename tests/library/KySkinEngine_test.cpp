@@ -10,6 +10,7 @@
 #include "platform/StdCtrls.h"
 #include "platform/WinApi.h"
 #include "platform/backends/headless/Headless.h"
+#include "support/EngineHost.h"
 
 namespace {
 
@@ -105,8 +106,7 @@ class EngineTest : public testing::Test {
       if (std::string Name = MessageName(Message.Msg); !Name.empty()) HostLog.push_back(Name);
       Own(Message);
     };
-    Engine = new TKyControlEngine(Form);
-    Engine->SetTagretControl(Form);
+    Engine = HookNewEngine(Form);
     Form->Show();
     Headless::RunUntilIdle();
     Application->SetOnException(
@@ -206,8 +206,7 @@ TEST_F(EngineTest, FailedAttachForgetsTheEngineWhenTheEngineGoesFirst) {
 TEST_F(EngineTest, EachEngineOfAChainOnOneHostUnhooksOnlyItself) {
   for (const bool FirstGoesFirst : {true, false}) {
     SCOPED_TRACE(FirstGoesFirst ? "first hooked deleted first" : "last hooked deleted first");
-    auto* Second = new TKyControlEngine(Form);
-    Second->SetTagretControl(Form);
+    auto* Second = HookNewEngine(Form);
     auto* Control = new ProbeControl(Form);
     Control->Log = &ControlLog;
     Control->Tag = "b";
@@ -233,8 +232,7 @@ TEST_F(EngineTest, EachEngineOfAChainOnOneHostUnhooksOnlyItself) {
     Tap('A');
     EXPECT_EQ(HostCount("WM_KEYDOWN"), 1u) << "the host's own procedure is back";
     delete Control;
-    Engine = new TKyControlEngine(Form);
-    Engine->SetTagretControl(Form);
+    Engine = HookNewEngine(Form);
   }
 }
 

@@ -65,16 +65,11 @@ const char* const kDemoLike = R"({
 }
 )";
 
-// A form owned by nobody, deleted with the helper.
-struct FreshForm {
-  TStreamForm* Form = new TStreamForm(nullptr);
-  ~FreshForm() { delete Form; }
-  TStreamForm* operator->() const { return Form; }
-};
+using FreshStreamForm = FreshForm<TStreamForm>;
 
 TEST(FormFile, ReadsSettingsChildrenAndEventsThenRunsOnCreateOnce) {
   ASSERT_TRUE(StreamFormRegistered);
-  FreshForm F;
+  FreshStreamForm F;
   ReadComponentFile(F.Form, kDemoLike, "demo.json");
 
   EXPECT_EQ(F->Name(), u"Form1");
@@ -104,7 +99,7 @@ TEST(FormFile, ReadsSettingsChildrenAndEventsThenRunsOnCreateOnce) {
 }
 
 TEST(FormFile, WritesOnlyWhatDiffersInDeclarationOrderAndReadsBackTheSame) {
-  FreshForm F;
+  FreshStreamForm F;
   ReadComponentFile(F.Form, kDemoLike, "demo.json");
   const std::string Written = WriteComponentFile(F.Form);
 
@@ -117,7 +112,7 @@ TEST(FormFile, WritesOnlyWhatDiffersInDeclarationOrderAndReadsBackTheSame) {
   EXPECT_NE(Written.find("\"OnClick\": \"LabelClick\""), std::string::npos) << Written;
   EXPECT_NE(Written.find("\"Style\": [\n"), std::string::npos) << Written;
 
-  FreshForm Again;
+  FreshStreamForm Again;
   ReadComponentFile(Again.Form, Written, "written.json");
   EXPECT_EQ(WriteComponentFile(Again.Form), Written);
   EXPECT_EQ(Again->Caption(), F->Caption());
@@ -136,7 +131,7 @@ TEST(FormFile, ALabelsFocusControlIsStoredByNameAndForgottenWhenDeleted) {
   ]
 }
 )";
-  FreshForm F;
+  FreshStreamForm F;
   ReadComponentFile(F.Form, Labelled, "labelled.json");
   ASSERT_EQ(F->ComponentCount(), 2);
   auto* Caption1 = dynamic_cast<TLabel*>(F->Components(0));
@@ -145,7 +140,7 @@ TEST(FormFile, ALabelsFocusControlIsStoredByNameAndForgottenWhenDeleted) {
   EXPECT_EQ(Caption1->FocusControl(), Named1);
   const std::string Written = WriteComponentFile(F.Form);
   EXPECT_NE(Written.find("\"FocusControl\": \"Named1\""), std::string::npos) << Written;
-  FreshForm Again;
+  FreshStreamForm Again;
   ReadComponentFile(Again.Form, Written, "written.json");
   EXPECT_EQ(WriteComponentFile(Again.Form), Written);
   delete Named1;
@@ -162,7 +157,7 @@ TEST(FormFile, AColourOrFontThatFollowsTheParentIsTheParentsToStore) {
       ++Count;
     return Count;
   };
-  FreshForm F;
+  FreshStreamForm F;
   ReadComponentFile(F.Form, kDemoLike, "demo.json");  // a bold, underlined form font
   auto* Label1 = dynamic_cast<TLabel*>(F->Components(0));
   ASSERT_NE(Label1, nullptr);
@@ -179,7 +174,7 @@ TEST(FormFile, AColourOrFontThatFollowsTheParentIsTheParentsToStore) {
   EXPECT_EQ(Occurrences(Written, "\"Font\""), 2) << Written;
   EXPECT_EQ(Occurrences(Written, "\"ParentFont\": false"), 1) << Written;
 
-  FreshForm Again;
+  FreshStreamForm Again;
   ReadComponentFile(Again.Form, Written, "written.json");
   auto* Own = dynamic_cast<TLabel*>(Again->Components(0));
   auto* Following = dynamic_cast<TLabel*>(Again->Components(1));
@@ -199,7 +194,7 @@ TEST(FormFile, AColourOrFontThatFollowsTheParentIsTheParentsToStore) {
 TEST(FormFile, LabelsFollowAFormColourTheFileSetsAfterThemAndReadBack) {
   std::string Text = kDemoLike;
   Text.replace(Text.find("\"Caption\": \"Tessaly"), 0, "\"Color\": 255, ");
-  FreshForm F;
+  FreshStreamForm F;
   ReadComponentFile(F.Form, Text, "red.json");
   auto* Label2 = dynamic_cast<TLabel*>(F->Components(1));
   ASSERT_NE(Label2, nullptr);
@@ -214,14 +209,14 @@ TEST(FormFile, LabelsFollowAFormColourTheFileSetsAfterThemAndReadBack) {
             clRed);
 
   const std::string Written = WriteComponentFile(F.Form);
-  FreshForm Again;
+  FreshStreamForm Again;
   ReadComponentFile(Again.Form, Written, "written.json");
   EXPECT_EQ(dynamic_cast<TLabel*>(Again->Components(1))->Color(), clRed);
   EXPECT_EQ(WriteComponentFile(Again.Form), Written);
 }
 
 TEST(FormFile, FormAtItsDefaultsHoldsOnlyItsNameAndClass) {
-  FreshForm F;
+  FreshStreamForm F;
   F->SetName(u"Plain");
   F->SetBounds(0, 0, 0, 0);
   F->SetCaption(u"");
@@ -337,7 +332,7 @@ TEST(FormFile, EachBadFileFailsWholeNamingFileAndPlace) {
   const size_t FormsBefore = Headless::OpenForms().size();
   for (const BadFile& Case : Cases) {
     SCOPED_TRACE(Case.Why);
-    FreshForm F;
+    FreshStreamForm F;
     try {
       ReadComponentFile(F.Form, Case.Text, "bad.json");
       ADD_FAILURE() << "no exception";
@@ -360,7 +355,7 @@ TEST(FormFile, SeededMutationsLoadOrFailCleanly) {
   int Loaded = 0;
   for (int Case = 0, Cases = FormFuzzCases(2000); Case < Cases; ++Case) {
     const std::string Text = MutatedFormFile(kDemoLike, Random);
-    FreshForm F;
+    FreshStreamForm F;
     try {
       ReadComponentFile(F.Form, Text, "fuzz.json");
       ++Loaded;
@@ -415,7 +410,7 @@ TEST(FormFile, CreateFormBuildsAFormFromItsClassFileThenRunsOnCreate) {
 TEST(FormFile, CreateFormWithABadFileLeavesNoFormAndTheOthersAlone) {
   ASSERT_TRUE(RegisterStreamedClass(typeid(TBrokenFileForm), FiledClass("TBrokenFileForm")));
   ASSERT_TRUE(RegisterFormFile(typeid(TBrokenFileForm), kBrokenText, "TBrokenFileForm.json"));
-  FreshForm Other;
+  FreshStreamForm Other;
   ReadComponentFile(Other.Form, kDemoLike, "demo.json");
   const int32_t Owned = Application->ComponentCount();
   TBrokenFileForm* Form = nullptr;

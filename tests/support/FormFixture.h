@@ -11,29 +11,46 @@
 #include "platform/backends/headless/Headless.h"
 #include "platform/testing/FormInspection.h"
 
+// A form of class T owned by nobody and not shown, as a form file is read into. Deleting the
+// helper deletes the form.
+template <class T = TForm>
+class FreshForm {
+ public:
+  FreshForm() : Form(new T(nullptr)) {}
+  ~FreshForm() {
+    delete Form;
+    if (FShown) Headless::RunUntilIdle();  // what the window's going left in the queue
+  }
+  FreshForm(const FreshForm&) = delete;
+  FreshForm& operator=(const FreshForm&) = delete;
+
+  T* get() const { return Form; }
+  T* operator->() const { return Form; }
+  operator T*() const { return Form; }
+  // The component that the form owns under Name, if it is a U.
+  template <class U>
+  U* Find(const char16_t* Name) const {
+    for (int32_t I = 0; I < Form->ComponentCount(); ++I)
+      if (Form->Components(I)->Name() == Name) return dynamic_cast<U*>(Form->Components(I));
+    return nullptr;
+  }
+
+  T* const Form;
+
+ protected:
+  bool FShown = false;
+};
+
 // A form with the given client size, shown (which creates its offscreen window and gives it the
 // keyboard focus) and painted once. Deleting the helper deletes the form.
-class ShownForm {
+class ShownForm : public FreshForm<TForm> {
  public:
-  explicit ShownForm(int32_t ClientWidth = 200, int32_t ClientHeight = 100)
-      : FForm(new TForm(nullptr)) {
-    FForm->SetBounds(0, 0, ClientWidth, ClientHeight);
-    FForm->Show();
+  explicit ShownForm(int32_t ClientWidth = 200, int32_t ClientHeight = 100) {
+    Form->SetBounds(0, 0, ClientWidth, ClientHeight);
+    Form->Show();
+    FShown = true;
     Headless::RunUntilIdle();
   }
-  ~ShownForm() {
-    delete FForm;
-    Headless::RunUntilIdle();
-  }
-  ShownForm(const ShownForm&) = delete;
-  ShownForm& operator=(const ShownForm&) = delete;
-
-  TForm* get() const { return FForm; }
-  TForm* operator->() const { return FForm; }
-  operator TForm*() const { return FForm; }
-
- private:
-  TForm* FForm;
 };
 
 // The name of a message number, so that a failed comparison of sequences reads as messages.
