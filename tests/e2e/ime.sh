@@ -30,16 +30,10 @@ work=$(mktemp -d)
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
 export XDG_DATA_HOME=$work/home/.local/share
 mkdir -p "$HOME"
+# shellcheck source=tests/e2e/programs.sh
+source "$here/programs.sh"
 started=()  # programs started here, ended by their ids on exit
-cleanup() {
-  local pid
-  for pid in "${started[@]}"; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap end_programs EXIT
 
 passed=0
 failed=0
@@ -51,8 +45,6 @@ fail() {
   echo "FAIL: ime: $1${2:+ ($2)}"
   failed=$((failed + 1))
 }
-# shellcheck source=tests/e2e/programs.sh
-source "$here/programs.sh"
 
 # ---- the table engine: ibus-table finds a table built by the user in ~/.ibus/byo-tables
 cat >"$work/tessaly.txt" <<'TABLE'

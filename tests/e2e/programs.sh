@@ -1,6 +1,17 @@
-# Sourced by the end-to-end scripts: starting programs in the background and waiting for a
-# condition. The script sets $work (a scratch folder), $wait_seconds and the array $started,
-# whose programs it ends by their ids on exit.
+# Sourced by the end-to-end scripts: starting programs in the background, waiting for a
+# condition, ending what was started. The script sets $work (a scratch folder), $wait_seconds
+# and the array $started (the ids of the programs started here).
+
+# Ends every program started here, by its id, and removes the scratch folder: a script's trap
+# on exit.
+end_programs() {
+  local pid
+  for pid in "${started[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
 
 # Runs the command every 0.1 s until it succeeds (returns 0) or wait_seconds pass (returns 1).
 wait_for() {
