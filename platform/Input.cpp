@@ -19,7 +19,13 @@ std::array<bool, 256> KeyToggled{};
 // The window whose composition is under way (0: none), and whether the input method is on.
 HWND ComposingWindow = 0;
 bool InputMethodOpen = true;
-std::function<void()> QuitHandler;
+
+// Made on first use: the application installs its handler while the program's statics are
+// made (Application is one of them), possibly before this file's own would be.
+std::function<void()>& QuitHandler() {
+  static std::function<void()> Handler;
+  return Handler;
+}
 
 WindowSystem& System() {
   return WindowSystem::Instance();
@@ -348,12 +354,12 @@ void WindowClose(HWND Window) {
 
 void Quit() {
   QueueInput([] {
-    if (QuitHandler) QuitHandler();
+    if (const std::function<void()>& Handler = QuitHandler()) Handler();
   });
 }
 
 void SetQuitHandler(std::function<void()> Handler) {
-  QuitHandler = std::move(Handler);
+  QuitHandler() = std::move(Handler);
 }
 
 void WindowExposed(HWND Window) {

@@ -631,6 +631,32 @@ else
   fail "the demo's window opens a second time" "$(cat "$work/demo2.err")"
 fi
 
+# ---- SIGTERM ends the program as closing its window does, with status 0. (A program started
+# in the background by a script ignores SIGINT from the start, and the program leaves an
+# ignored signal ignored.)
+for signal in TERM; do
+  start "demo_$signal" "$demo"
+  demo_pid=$last_pid
+  demo_window=
+  if wait_for find_demo && [ -n "$demo_window" ]; then
+    kill -s "$signal" "$demo_pid"
+    status=0
+    if wait_for ended "$demo_pid"; then
+      wait "$demo_pid" || status=$?
+      if [ "$status" -eq 0 ]; then
+        pass "SIG$signal ends the demo with status 0"
+      else
+        fail "SIG$signal ends the demo with status 0" "status $status"
+      fi
+    else
+      fail "SIG$signal ends the demo with status 0" "still running after ${wait_seconds} s"
+      kill -9 "$demo_pid" 2>/dev/null || true
+    fi
+  else
+    fail "the demo's window opens for SIG$signal" "$(cat "$work/demo_$signal.err")"
+  fi
+done
+
 
 # ---- texts of any size on the clipboard, in a third run. Each text is pasted from xclip into
 # the user-name box with Ctrl+V, then copied with Ctrl+C; xclip ends when the demo takes the
