@@ -21,6 +21,18 @@ int32_t Clamp(int64_t P, int32_t Len) {
   return static_cast<int32_t>(P < 0 ? 0 : P > Len ? Len : P);
 }
 
+// The length of the common beginning of A and B, compared a block at a time.
+size_t CommonPrefix(const String& A, const String& B) {
+  const size_t N = std::min(A.size(), B.size());
+  constexpr size_t kBlock = 256;
+  size_t I = 0;
+  while (I + kBlock <= N && std::memcmp(A.data() + I, B.data() + I, kBlock * sizeof(Char)) == 0)
+    I += kBlock;
+  while (I < N && A[I] == B[I])
+    ++I;
+  return I;
+}
+
 }  // namespace
 
 // ---- Surrogate pairs and the maximum length
@@ -48,13 +60,17 @@ int32_t KyEditKeptLength(const String& S, int32_t MaxLength) {
 // ---- Text and selection
 
 bool TKyEditModel::StoreText(const String& Value) {
-  // Compared a block at a time: an edit stores its whole text at every keystroke.
-  if (Value.size() == FText.size() &&
-      std::memcmp(Value.data(), FText.data(), Value.size() * sizeof(Char)) == 0)
-    return false;
+  // Compared a block at a time: a program may write a long text that is mostly the same.
+  const size_t Same = CommonPrefix(FText, Value);
+  if (Same == Value.size() && Same == FText.size()) return false;
   FText = Value;
+  NoteChangeFrom(Same);
   SetSelection(FSelection);
   return true;
+}
+
+void TKyEditModel::NoteChangeFrom(size_t Position) {
+  FChangedFrom = std::min(FChangedFrom, Position);
 }
 
 bool TKyEditModel::Write(const String& Value) {
@@ -119,23 +135,40 @@ bool TKyEditModel::Replace(TKyEditKind Kind, int32_t Lo, int32_t Hi, const Strin
   NewLo = Lo;
   const auto At = static_cast<size_t>(Lo);
   const auto Removed = static_cast<size_t>(Hi - Lo);
-  String New;
-  New.reserve(FText.size() - Removed + R.size());
-  New.append(FText, 0, At);
-  New.append(R);
-  New.append(FText, static_cast<size_t>(Hi), String::npos);
-  const auto Kept = static_cast<size_t>(KeptLength(New));
+  const size_t NewSize = FText.size() - Removed + R.size();
+  // The new text's unit K, read before the text changes.
+  const auto NewUnit = [&](size_t K) {
+    if (K < At) return FText[K];
+    if (K < At + R.size()) return R[K - At];
+    return FText[K - R.size() + Removed];
+  };
+  size_t Kept = NewSize;
+  if (FMaxLength > 0 && static_cast<size_t>(FMaxLength) < NewSize) {
+    Kept = static_cast<size_t>(FMaxLength);
+    if (KyIsHighSurrogate(NewUnit(Kept - 1)) && KyIsLowSurrogate(NewUnit(Kept))) --Kept;
+  }
   TKyEditReplacement Done{Kind, Lo, String(), R, Before, true};
-  if (Kept < New.size()) {
+  if (Kept < NewSize) {
     // The maximum length will cut the end: what is replaced runs to the ends of both texts.
     Done.Position = IntMin(Lo, static_cast<int32_t>(Kept));
-    Done.Removed = FText.substr(static_cast<size_t>(Done.Position));
-    Done.Inserted =
-        New.substr(static_cast<size_t>(Done.Position), Kept - static_cast<size_t>(Done.Position));
+    const auto Position = static_cast<size_t>(Done.Position);
+    Done.Removed = FText.substr(Position);
+    Done.Inserted.clear();
+    for (size_t K = Position; K < Kept; ++K)
+      Done.Inserted += NewUnit(K);
   } else {
     Done.Removed = FText.substr(At, Removed);
   }
-  if (!Write(New)) return false;  // a message hook deleted the control
+  // The text changes where it stands: a keystroke costs the size of its change, not of the text.
+  // An edit that leaves the text as it was writes nothing, as a write of an equal text does.
+  if (Kept < NewSize || Done.Removed != R) {
+    FText.replace(At, Removed, R);
+    if (FOwner == nullptr) FText.resize(Kept);  // without an owner the model cuts
+    NoteChangeFrom(At);
+    SetSelection(FSelection);
+    if (FOwner != nullptr && !FOwner->TextWrittenInPlace())
+      return false;  // a message hook deleted the control
+  }
   // A message hook may have written a text of its own meanwhile.
   const size_t InsertedEnd = static_cast<size_t>(Done.Position) + Done.Inserted.size();
   Done.Exact =

@@ -66,6 +66,9 @@ class TKyEditModelOwner {
   // Stores Text as the control's text; the control applies the maximum length (through
   // TKyEditModel::StoreText and KeptLength) as it does for every write.
   virtual bool WriteText(const String& Text) = 0;
+  // The model has replaced a range of its text where it stands (the text is not yet cut to the
+  // maximum length): the control handles it as it handles every write of its text.
+  virtual bool TextWrittenInPlace() = 0;
   // A replacement has been stored; called before Changed.
   virtual void Replaced(const TKyEditReplacement& Replacement) = 0;
   // The edit is complete as far as the text goes: the control's change event.
@@ -124,6 +127,11 @@ class TKyEditModel {
   void SetReadOnly(bool Value) { FReadOnly = Value; }
   int32_t Length() const { return static_cast<int32_t>(FText.size()); }
 
+  // The first code unit that may differ from the text as it stood at the last ForgetChanges
+  // (String::npos when none does), so that a layout of the text redoes only its end.
+  size_t ChangedFrom() const { return FChangedFrom; }
+  void ForgetChanges() { FChangedFrom = String::npos; }
+
   // ---- Edits: each false when the owner reported that everything was deleted.
 
   // The one way the text changes: Lo .. Hi (clamped to the text, and widened or moved out of a
@@ -146,6 +154,7 @@ class TKyEditModel {
 
  private:
   bool Write(const String& Value);
+  void NoteChangeFrom(size_t Position);
 
   TKyEditModelOwner* FOwner;
   String FText;
@@ -153,5 +162,6 @@ class TKyEditModel {
   int32_t FMaxLength = 0;
   Char FPassWordChar = 0;
   bool FReadOnly = false;
-  Char FPendingHigh = 0;  // a typed high surrogate waiting for its low half
+  Char FPendingHigh = 0;    // a typed high surrogate waiting for its low half
+  size_t FChangedFrom = 0;  // nothing has been laid out yet: all of the text is new
 };

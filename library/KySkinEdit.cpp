@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstring>
 #include <limits>
 
 #include "library/KySkinCommon.h"
@@ -22,18 +21,6 @@ constexpr UINT kCellFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
 
 int32_t Length(const String& S) {
   return static_cast<int32_t>(S.size());
-}
-
-// The length of the common beginning of A and B, compared a block at a time.
-size_t CommonPrefix(const String& A, const String& B) {
-  const size_t N = std::min(A.size(), B.size());
-  constexpr size_t kBlock = 256;
-  size_t I = 0;
-  while (I + kBlock <= N && std::memcmp(A.data() + I, B.data() + I, kBlock * sizeof(Char)) == 0)
-    I += kBlock;
-  while (I < N && A[I] == B[I])
-    ++I;
-  return I;
 }
 
 int32_t Clamp(int64_t P, int32_t Len) {
@@ -140,6 +127,15 @@ bool TKyCustomEdit::WriteText(const String& Text) {
   const TComponentRef<TKyCustomEdit> Self(this);
   FModelWriting = true;
   SetText(Text);  // the text-change handling applies the maximum length
+  if (!Self.Alive()) return false;
+  FModelWriting = false;
+  return true;
+}
+
+bool TKyCustomEdit::TextWrittenInPlace() {
+  const TComponentRef<TKyCustomEdit> Self(this);
+  FModelWriting = true;
+  Perform(CM_TEXTCHANGED, 0, 0);  // the text-change handling applies the maximum length
   if (!Self.Alive()) return false;
   FModelWriting = false;
   return true;
@@ -434,17 +430,25 @@ int32_t TKyCustomEdit::CharWidth(Char C, Char Low) {
 }
 
 // A typed character changes the end of the table only: the entries before the first changed
-// code unit (and before a pair that it may complete) are kept with their sums.
+// code unit (and before a pair that it may complete) are kept with their sums. The model says
+// where its text changed; a composition shown in place of the selection changes the shown text
+// from the selection's start, as it did at the last layout.
 const TTextChars& TKyCustomEdit::LayOut() {
   const bool NewFont = FWidths.UseFont(Font());
   const String& T = ShownText();
   const size_t N = T.size();
-  size_t From = 0;
+  const size_t ComposedAt =
+      FComposing && !FComposed.empty() ? static_cast<size_t>(FModel.SelStart()) : String::npos;
+  size_t From = std::min({FModel.ChangedFrom(), FLaidOutComposedAt, ComposedAt});
+  FModel.ForgetChanges();
+  FLaidOutComposedAt = ComposedAt;
   if (FPaintShortcuts && FLaidOutValid && !NewFont && FLaidOutMask == FModel.PassWordChar()) {
-    From = CommonPrefix(FLaidOut, T);
-    if (From == N && From == FLaidOut.size()) return FChars;
+    if (From == String::npos) return FChars;
+    From = std::min({From, N, FChars.size() - 1});
     if (From > 0) --From;
     if (From > 0 && KyIsHighSurrogate(T[From - 1]) && KyIsLowSurrogate(T[From])) --From;
+  } else {
+    From = 0;
   }
   FChars.resize(N + 1);
   FPrefix.resize(N + 1);
@@ -467,10 +471,7 @@ const TTextChars& TKyCustomEdit::LayOut() {
   }
   FChars[N] = {0, 0};
   FLaidOutValid = FPaintShortcuts;
-  if (FPaintShortcuts) {
-    FLaidOut = T;
-    FLaidOutMask = FModel.PassWordChar();
-  }
+  FLaidOutMask = FModel.PassWordChar();
   return FChars;
 }
 

@@ -191,6 +191,7 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
  private:
   // TKyEditModelOwner: the model's writes, replacements and change events.
   bool WriteText(const String& Text) override;
+  bool TextWrittenInPlace() override;
   void Replaced(const TKyEditReplacement& Replacement) override { TextReplaced(Replacement); }
   bool Changed() override;
 
@@ -242,13 +243,13 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
 
   bool FPaintShortcuts = true;
   TKyCharWidths FWidths;
-  TTextChars FChars;             // the character table of FLaidOut
+  TTextChars FChars;             // the character table of the shown text at the last layout
   std::vector<int64_t> FPrefix;  // FPrefix[i]: the widths of entries 0 .. i - 1
-  String FLaidOut;               // the text the table was built from
-  Char FLaidOutMask = 0;         // and the password character
+  Char FLaidOutMask = 0;         // the password character of the last layout
   bool FLaidOutValid = false;
-  std::unique_ptr<TBitmap> FOffscreen;  // the text area is drawn here, then copied
-  std::vector<TTextCell> FPlainCells;   // the cells a paint draws, kept for their storage
+  size_t FLaidOutComposedAt = String::npos;  // where a composition stood at the last layout
+  std::unique_ptr<TBitmap> FOffscreen;       // the text area is drawn here, then copied
+  std::vector<TTextCell> FPlainCells;        // the cells a paint draws, kept for their storage
   std::vector<TTextCell> FSelectedCells;
 
   bool FComposing = false;

@@ -18,6 +18,10 @@ class ModelOwner : public TKyEditModelOwner {
     Model.StoreText(Text.substr(0, static_cast<size_t>(Model.KeptLength(Text))));
     return true;
   }
+  bool TextWrittenInPlace() override {
+    ++InPlaceWrites;
+    return WriteText(String(Model.Text()));
+  }
   void Replaced(const TKyEditReplacement& R) override { Replacements.push_back(R); }
   bool Changed() override {
     ++Changes;
@@ -47,6 +51,7 @@ class ModelOwner : public TKyEditModelOwner {
 
   TKyEditModel Model{this};
   size_t Changes = 0;
+  size_t InPlaceWrites = 0;
   String Clipboard;
   std::vector<TKyEditReplacement> Replacements;
 };
@@ -117,6 +122,61 @@ TEST(EditModel, ReplacementsReportWhatWasStored) {
   EXPECT_EQ(Owner.Replacements[1].Position, 0);
   EXPECT_EQ(Owner.Replacements[1].Removed, u"hXYZlo");
   EXPECT_EQ(Owner.Replacements[1].Inserted, u"123hXYZ");
+}
+
+// An edit changes the text where it stands and says from where it changed, so that a layout
+// redoes only the end; an edit that leaves the text as it was writes nothing.
+TEST(EditModel, EditsWriteInPlaceAndSayWhereTheTextChanged) {
+  struct Row {
+    const char* Name;
+    const char16_t* Text;
+    TTextSelection Selection;
+    int32_t MaxLength;
+    const char16_t* Inserted;  // replaces the selection; nullptr: the text is written instead
+    const char16_t* Written;
+    const char16_t* Result;
+    size_t ChangedFrom;
+    size_t InPlaceWrites;
+  };
+  const size_t None = String::npos;
+  const Row Rows[] = {
+      {"typed at the end", u"abc", {3, 3}, 0, u"d", nullptr, u"abcd", 3, 1},
+      {"typed in the middle", u"abc", {1, 1}, 0, u"X", nullptr, u"aXbc", 1, 1},
+      {"a selection replaced", u"abcdef", {4, 2}, 0, u"XYZ", nullptr, u"abXYZef", 2, 1},
+      {"deleted", u"abcdef", {1, 5}, 0, u"", nullptr, u"af", 1, 1},
+      {"replaced by itself", u"abcdef", {1, 3}, 0, u"bc", nullptr, u"abcdef", None, 0},
+      {"cut by the maximum length", u"abcd", {0, 0}, 5, u"XY", nullptr, u"XYabc", 0, 1},
+      {"the cut keeps a pair whole", u"ab", {2, 2}, 3, u"\U0001F600", nullptr, u"ab", 2, 1},
+      {"at the maximum length, unchanged", u"abc", {3, 3}, 3, u"d", nullptr, u"abc", 3, 1},
+      {"written with a common beginning",
+       u"abcdef",
+       {0, 0},
+       0,
+       nullptr,
+       u"abcXef",
+       u"abcXef",
+       3,
+       0},
+      {"written shorter", u"abcdef", {0, 0}, 0, nullptr, u"abc", u"abc", 3, 0},
+      {"written equal", u"abcdef", {0, 0}, 0, nullptr, u"abcdef", u"abcdef", None, 0},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    ModelOwner Owner;
+    TKyEditModel& M = Owner.Model;
+    M.StoreText(R.Text);
+    M.SetMaxLength(R.MaxLength);
+    M.SetSelection(R.Selection);
+    M.ForgetChanges();
+    if (R.Inserted != nullptr)
+      M.ReplaceSelection(TKyEditKind::Typing, R.Inserted, TKyEditPlace::CaretAfter);
+    else
+      M.SetText(R.Written);
+    EXPECT_EQ(StringToUtf8(M.Text()), StringToUtf8(R.Result));
+    EXPECT_EQ(M.ChangedFrom(), R.ChangedFrom);
+    EXPECT_EQ(Owner.InPlaceWrites, R.InPlaceWrites);
+    EXPECT_LE(M.Selection().EndPos, M.Length());
+  }
 }
 
 TEST(EditModel, WithoutAnOwnerWritesAreCutAndCallNothing) {

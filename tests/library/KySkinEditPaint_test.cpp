@@ -288,6 +288,16 @@ TEST_F(EditPaintTest, KeptTableEqualsAFreshOneAfterEdits) {
       [&] { Edit->SetText(Around(Pair)); },
       [&] { Edit->SetText(Around(Pair.substr(0, 1))); },  // the pair loses its low half
       [&] { Edit->SetText(Around(Pair)); },
+      // A composition stands in place of the selection, and the table follows it there.
+      [] { Headless::Compose(u"zz"); },
+      [] { Headless::Compose(u"z\U00020BB7z"); },
+      [] { Headless::CommitComposition(u"Q"); },
+      [] {
+        Headless::Tap(VK_HOME);
+        Headless::Chord({VK_LSHIFT}, VK_RIGHT);
+        Headless::Compose(u"\u4e2d\u6587");
+      },
+      [] { Headless::CancelComposition(); },
       [&] { Edit->SetPassWordChar(u'#'); },
       [&] { Edit->Font()->SetHeight(Edit->Font()->Height() - 3); },
   };
@@ -297,7 +307,11 @@ TEST_F(EditPaintTest, KeptTableEqualsAFreshOneAfterEdits) {
     SCOPED_TRACE(++Step);
     Do();
     Run();
-    Fresh.SetText(Edit->Text());
+    String Shown = Edit->Text();
+    if (Edit->Composing())
+      Shown.replace(static_cast<size_t>(Edit->SelStart()), static_cast<size_t>(Edit->SelLength()),
+                    Edit->Composition());
+    Fresh.SetText(Shown);
     Fresh.SetPassWordChar(Edit->PassWordChar());
     Fresh.Font()->Assign(Edit->Font());
     const TTextChars Kept = Edit->BuildChars(), Built = Fresh.BuildChars();
