@@ -505,9 +505,10 @@ void TKyCustomEdit::CursorUpdateTimeTimer(TObject*) {
 
 // ---- Painting
 //
-// The text goes through an off-screen bitmap, so that only the area between the margins
-// (4 .. Width - 6, 1 .. Height - 1) receives it; the frame and the margins keep the white fill
-// and the blue frame. Selected characters show only while the edit is focused.
+// The text is drawn through a context clipped to the area between the margins (4 .. Width - 6,
+// 1 .. Height - 1), so that the frame and the margins keep the white fill and the blue frame;
+// a blink, whose paint is clipped to the caret's strip, draws only that strip. Selected
+// characters show only while the edit is focused.
 void TKyCustomEdit::PaintSkin() {
   TCanvas* Surface = Canvas();
   const int32_t W = Width(), H = Height();
@@ -515,15 +516,6 @@ void TKyCustomEdit::PaintSkin() {
   Surface->Brush()->SetColor(BoxColor());
   Surface->FillRect(Client);
   if (W <= 0 || H <= 0) return;
-
-  // One bitmap for every paint, made again only when the size changes. What it holds outside
-  // the repainted area is stale, and never reaches the surface, whose clip keeps it out.
-  if (!FOffscreen) FOffscreen = std::make_unique<TBitmap>();
-  if (FOffscreen->Width() != W || FOffscreen->Height() != H) FOffscreen->SetSize(W, H);
-  TCanvas* Off = FOffscreen->Canvas();
-  Off->Font()->Assign(Font());
-  const TRect Clip = Surface->ClipRect();
-  Off->CopyRect(Clip, Surface, Clip);
   Surface->Brush()->SetColor(clBlue);
   Surface->FrameRect(Client);
 
@@ -531,17 +523,41 @@ void TKyCustomEdit::PaintSkin() {
   const int32_t TH = FPaintShortcuts ? FWidths.Height() : FWidths.MeasureHeight();
   const int32_t Len = static_cast<int32_t>(Chars.size()) - 1;
   // While composing, the composition stands in place of the selection, which is not shown.
-  const bool Composed = FComposing && !FComposed.empty();
-  const int32_t StartPos = Clamp(Composed ? ShownCaret() : FModel.Selection().StartPos, Len);
-  const int32_t EndPos = Clamp(Composed ? ShownCaret() : FModel.Selection().EndPos, Len);
+  const int32_t EndPos = Clamp(ShownCaret(), Len);
   FVirtualPosition = KyEditVirtualPosition(WidthBefore(EndPos), W);
-  const int32_t Lo = IntMin(StartPos, EndPos), Hi = IntMax(StartPos, EndPos);
+  const TRect TextArea{KyEditTextOrigin, 1, W - KyEditRightMargin, H - 1};
+  if (HDC TextContext = CreateClippedDC(Surface->Handle(), TextArea)) {
+    {
+      TCanvasPaintBinding Binding(FTextCanvas, TextContext);
+      PaintText(Surface->ClipRect(), TH);
+    }
+    DeleteDC(TextContext);
+  }
   const bool IsFocused = Focused();
   const int32_t BandTop = (H - TH) / 2;
   const int32_t CaretX = KyEditCaretX(WidthBefore(EndPos), FVirtualPosition, W);
+  if (IsFocused && FDrawCursor) {
+    Surface->MoveTo(CaretX, BandTop);
+    Surface->LineTo(CaretX, BandTop + TH);
+  }
+  if (IsFocused) UpdateInputMethodRect(CaretX);
+}
 
-  // Cells that miss the repainted part of the text area cannot change a shown pixel: each
-  // cell's drawing is clipped to the cell.
+// Cells that miss the repainted area Clip cannot change a shown pixel: each cell's drawing is
+// clipped to the cell.
+void TKyCustomEdit::PaintText(const TRect& Clip, int32_t TH) {
+  TCanvas* Off = &FTextCanvas;
+  const int32_t W = Width(), H = Height();
+  Off->Font()->Assign(Font());
+  const TTextChars& Chars = FChars;
+  const int32_t Len = static_cast<int32_t>(Chars.size()) - 1;
+  const bool Composed = FComposing && !FComposed.empty();
+  const int32_t StartPos = Clamp(Composed ? ShownCaret() : FModel.Selection().StartPos, Len);
+  const int32_t EndPos = Clamp(ShownCaret(), Len);
+  const int32_t Lo = IntMin(StartPos, EndPos), Hi = IntMax(StartPos, EndPos);
+  const bool IsFocused = Focused();
+  const int32_t BandTop = (H - TH) / 2;
+
   const int32_t ShownLeft =
       FPaintShortcuts ? IntMax(Clip.Left, KyEditTextOrigin) : std::numeric_limits<int32_t>::min();
   const int32_t ShownRight = FPaintShortcuts ? IntMin(Clip.Right, W - KyEditRightMargin)
@@ -607,13 +623,6 @@ void TKyCustomEdit::PaintSkin() {
     Off->MoveTo(static_cast<int32_t>(Origin + WidthBefore(From)), Y);
     Off->LineTo(static_cast<int32_t>(Origin + WidthBefore(To)), Y);
   }
-  const TRect TextArea{KyEditTextOrigin, 1, W - KyEditRightMargin, H - 1};
-  Surface->CopyRect(TextArea, Off, TextArea);
-  if (IsFocused && FDrawCursor) {
-    Surface->MoveTo(CaretX, BandTop);
-    Surface->LineTo(CaretX, BandTop + TH);
-  }
-  if (IsFocused) UpdateInputMethodRect(CaretX);
 }
 
 // The edit publishes nothing of its own: a form file holds where it is and its engine (what the

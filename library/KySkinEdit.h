@@ -224,6 +224,8 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
   // Tells the input method where the caret is, while the edit has the focus.
   void UpdateInputMethodRect(int32_t CaretX);
   int32_t CharWidth(Char C, Char Low);
+  // Draws the text, the selection band and the composition underline on the text canvas.
+  void PaintText(const TRect& Clip, int32_t TextHeight);
   // Brings the character table and its sums up to date with the text, the font and the
   // password character: from the first changed code unit on, or whole without shortcuts.
   const TTextChars& LayOut();
@@ -248,8 +250,8 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
   Char FLaidOutMask = 0;         // the password character of the last layout
   bool FLaidOutValid = false;
   size_t FLaidOutComposedAt = String::npos;  // where a composition stood at the last layout
-  std::unique_ptr<TBitmap> FOffscreen;       // the text area is drawn here, then copied
-  std::vector<TTextCell> FPlainCells;        // the cells a paint draws, kept for their storage
+  TCanvas FTextCanvas;  // bound, while painting, to a context clipped to the text area
+  std::vector<TTextCell> FPlainCells;  // the cells a paint draws, kept for their storage
   std::vector<TTextCell> FSelectedCells;
 
   bool FComposing = false;

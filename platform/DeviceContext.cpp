@@ -57,17 +57,37 @@ HDC CreateDeviceContext(cairo_surface_t* Surface, TPoint Origin, const cairo_reg
   return DC;
 }
 
+namespace {
+
+// A context on Parent's surface with its origin at Origin (device coordinates), clipped to
+// Parent's clip and Area (device coordinates); null when they do not meet.
+HDC CreateNarrowedContext(HDC Parent, const TRect& Area, TPoint Origin) {
+  cairo_region_t* Clip = cairo_region_copy(Parent->ClipRegion);
+  const cairo_rectangle_int_t Narrowed = RegionRect(Area);
+  cairo_region_intersect_rectangle(Clip, &Narrowed);
+  HDC Context =
+      cairo_region_is_empty(Clip) ? nullptr : CreateDeviceContext(Parent->Surface, Origin, Clip);
+  cairo_region_destroy(Clip);
+  return Context;
+}
+
+}  // namespace
+
 HDC CreateChildDeviceContext(HDC Parent, const TRect& ChildBounds) {
   TRect Area = ChildBounds;
   OffsetRect(Area, Parent->Origin.X, Parent->Origin.Y);
-  cairo_region_t* Clip = cairo_region_copy(Parent->ClipRegion);
-  const cairo_rectangle_int_t ChildArea = RegionRect(Area);
-  cairo_region_intersect_rectangle(Clip, &ChildArea);
-  HDC Child = cairo_region_is_empty(Clip)
-                  ? nullptr
-                  : CreateDeviceContext(Parent->Surface, {Area.Left, Area.Top}, Clip);
-  cairo_region_destroy(Clip);
-  return Child;
+  return CreateNarrowedContext(Parent, Area, {Area.Left, Area.Top});
+}
+
+HDC CreateClippedDC(HDC DC, const TRect& Rect) {
+  if (DC == nullptr) return nullptr;
+  TRect Area = Rect;
+  OffsetRect(Area, DC->Origin.X, DC->Origin.Y);
+  return CreateNarrowedContext(DC, Area, DC->Origin);
+}
+
+void DeleteDC(HDC DC) {
+  DeleteDeviceContext(DC);
 }
 
 void DeleteDeviceContext(HDC DC) {
@@ -93,12 +113,54 @@ int SetBkMode(HDC DC, int Mode) {
   return std::exchange(DC->BkMode, Mode);
 }
 
+namespace {
+
+// Writes an opaque colour into the pixels of Device (device coordinates) that lie inside the
+// context's clip region, as Cairo's fill of that rectangle would write them; false, with nothing
+// written, when the surface is not a 32-bit image that this can write into.
+bool FillPixels(HDC DC, const TRect& Device, TColor Color) {
+  cairo_surface_t* Surface = DC->Surface;
+  if (cairo_surface_get_type(Surface) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  const cairo_format_t Format = cairo_image_surface_get_format(Surface);
+  if (Format != CAIRO_FORMAT_RGB24 && Format != CAIRO_FORMAT_ARGB32) return false;
+  cairo_surface_flush(Surface);
+  unsigned char* Data = cairo_image_surface_get_data(Surface);
+  if (Data == nullptr) return false;
+  const int Stride = cairo_image_surface_get_stride(Surface);
+  // Opaque, so premultiplying changes nothing; the unused byte of RGB24 is written as Cairo
+  // writes it, full.
+  const auto Rgb = static_cast<uint32_t>(ColorToRGB(Color));
+  const uint32_t Pixel =
+      0xFF000000u | ((Rgb & 0xFFu) << 16) | (Rgb & 0xFF00u) | ((Rgb >> 16) & 0xFFu);
+  for (int I = 0, N = cairo_region_num_rectangles(DC->ClipRegion); I < N; ++I) {
+    cairo_rectangle_int_t Part;
+    cairo_region_get_rectangle(DC->ClipRegion, I, &Part);
+    const TRect Area =
+        IntersectRects(Device, {Part.x, Part.y, Part.x + Part.width, Part.y + Part.height});
+    if (Area.IsEmpty()) continue;
+    for (int32_t Y = Area.Top; Y < Area.Bottom; ++Y) {
+      auto* Row = reinterpret_cast<uint32_t*>(Data + static_cast<ptrdiff_t>(Y) * Stride);
+      std::fill(Row + Area.Left, Row + Area.Right, Pixel);
+    }
+  }
+  cairo_surface_mark_dirty_rectangle(Surface, Device.Left, Device.Top, Device.Width(),
+                                     Device.Height());
+  return true;
+}
+
+}  // namespace
+
 // Cut to the clip first: Cairo holds device coordinates in 24.8 fixed point, so the edges of a
-// control millions of pixels wide would wrap around and fill the wrong pixels.
+// control millions of pixels wide would wrap around and fill the wrong pixels. A solid fill in
+// whole pixels is written straight into the image: the same pixels, without the path and clip
+// machinery that made up most of the cost of a small fill such as a caret's strip.
 void FillRectColor(HDC DC, const TRect& Rect, TColor Color) {
   if (DC == nullptr) return;
   const TRect Visible = IntersectRects(Rect, GetClipBox(DC));
   if (Visible.IsEmpty()) return;
+  TRect Device = Visible;
+  OffsetRect(Device, DC->Origin.X, DC->Origin.Y);
+  if (FillPixels(DC, Device, Color)) return;
   SetSourceColor(DC->Cr, Color);
   cairo_rectangle(DC->Cr, Visible.Left, Visible.Top, Visible.Width(), Visible.Height());
   cairo_fill(DC->Cr);

@@ -55,6 +55,11 @@ void FillRectColor(HDC DC, const TRect& Rect, TColor Color);
 void FrameRectColor(HDC DC, const TRect& Rect, TColor Color);
 // The clip box in the context's logical coordinates.
 TRect GetClipBox(HDC DC);
+// A context that draws on DC's surface from DC's origin, its clip narrowed to Rect (DC's logical
+// coordinates), for drawing that must stay inside an area without a picture of its own to draw
+// on; null when nothing of Rect lies inside DC's clip. Free it with DeleteDC.
+HDC CreateClippedDC(HDC DC, const TRect& Rect);
+void DeleteDC(HDC DC);
 // The width and height of one line of text in the context's font.
 TSize GetTextExtent(HDC DC, std::u16string_view Text);
 // Copies the source rectangle onto the destination rectangle, scaled to its size, leaving the

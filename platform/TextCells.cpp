@@ -42,7 +42,9 @@ struct GlyphRun {
 
   void Append(const PangoGlyphInfo& Glyph, int64_t At) {
     const int Index = Glyphs->num_glyphs;
-    pango_glyph_string_set_size(Glyphs, Index + 1);
+    // Pango reallocates at every change of size: grow by doubling, and count the glyphs here.
+    if (Index >= Glyphs->space) pango_glyph_string_set_size(Glyphs, std::max(2 * Index, 16));
+    Glyphs->num_glyphs = Index + 1;
     PangoGlyphInfo& Added = Glyphs->glyphs[Index];
     Added = Glyph;
     // A glyph is drawn at the sum of the widths before it plus its offset: the offset makes
@@ -55,10 +57,9 @@ struct GlyphRun {
 
 // Whether the layout's glyphs, drawn from Left, keep their ink between the visible edges of
 // its cell, and it draws no hex box (whose frame Pango strokes apart from the glyph's extents).
-bool InkStaysInside(PangoLayout* Layout, int64_t Left, const TRect& Visible) {
-  if (pango_layout_get_unknown_glyphs_count(Layout) != 0) return false;
-  PangoRectangle Ink;
-  pango_layout_get_extents(Layout, &Ink, nullptr);
+bool InkStaysInside(const TextLayoutFacts& Facts, int64_t Left, const TRect& Visible) {
+  if (Facts.HasUnknownGlyphs) return false;
+  const PangoRectangle& Ink = Facts.Ink;
   if (Ink.width == 0 || Ink.height == 0) return true;
   const int64_t InkLeft = Left * PANGO_SCALE + Ink.x;
   const int64_t InkRight = InkLeft + Ink.width;
@@ -83,6 +84,7 @@ void DrawTextCells(HDC DC, const std::vector<TTextCell>& Cells, int32_t Top, int
     return;
   }
 
+  Font.Layouts.DropIfStale();  // once for every cell's layout
   const TRect ClipBox = GetClipBox(DC);
   const int32_t LineHeight = Font.Height();
   const int64_t Margin = std::max(LineHeight, 1);
@@ -101,14 +103,13 @@ void DrawTextCells(HDC DC, const std::vector<TTextCell>& Cells, int32_t Top, int
     // The lines DrawTextW leaves out for lying too far from what is visible.
     if (LineTop - Margin >= Visible.Bottom || LineTop + LineHeight + Margin <= Visible.Top)
       continue;
-    int32_t Width = 0, Height = 0;
-    int Baseline = 0;
-    PangoLayout* Layout = Font.Layouts.Acquire(Font, Cell.Text, -1, Width, Height, Baseline);
-    if (Cell.Left - Margin >= Visible.Right || Cell.Left + Width + Margin <= Visible.Left) {
+    TextLayoutFacts Facts;
+    PangoLayout* Layout = Font.Layouts.Acquire(Font, Cell.Text, -1, Facts, true);
+    if (Cell.Left - Margin >= Visible.Right || Cell.Left + Facts.Width + Margin <= Visible.Left) {
       g_object_unref(Layout);
       continue;
     }
-    if (!InkStaysInside(Layout, Cell.Left, Visible)) {
+    if (!InkStaysInside(Facts, Cell.Left, Visible)) {
       g_object_unref(Layout);
       DrawAlone(Cell);
       continue;
@@ -120,9 +121,7 @@ void DrawTextCells(HDC DC, const std::vector<TTextCell>& Cells, int32_t Top, int
     // The runs of the layout's one line, placed as the renderer places them: each after the
     // widths of those before it.
     PangoLayoutLine* Line = pango_layout_get_line_readonly(Layout, 0);
-    PangoRectangle LineLogical;
-    pango_layout_line_get_extents(Line, nullptr, &LineLogical);
-    int64_t RunX = (int64_t{Cell.Left} - Origin) * PANGO_SCALE + LineLogical.x;
+    int64_t RunX = (int64_t{Cell.Left} - Origin) * PANGO_SCALE + Facts.FirstLineX;
     for (GSList* Item = Line->runs; Item != nullptr; Item = Item->next) {
       const auto* Run = static_cast<const PangoGlyphItem*>(Item->data);
       PangoFont* RunFont = Run->item->analysis.font;

@@ -12,6 +12,16 @@
 
 struct FontResource;
 
+// What drawing a laid-out text needs besides the layout, found once when it is laid out.
+struct TextLayoutFacts {
+  int32_t Width = 0;              // pixels
+  int32_t Height = 0;             // pixels
+  int Baseline = 0;               // Pango units
+  PangoRectangle Ink{};           // the ink extents, Pango units
+  int FirstLineX = 0;             // the first line's logical left edge, Pango units
+  bool HasUnknownGlyphs = false;  // a hex box is drawn, whose frame lies outside Ink
+};
+
 class TextLayoutCache {
  public:
   TextLayoutCache() = default;
@@ -25,6 +35,13 @@ class TextLayoutCache {
   // it must not change it, and copies it to change it.
   PangoLayout* Acquire(const FontResource& Font, std::u16string_view Text, int32_t UnderlineIndex,
                        int32_t& Width, int32_t& Height, int& Baseline);
+  // The same, with everything known of the layout. A caller that acquires many layouts in one
+  // drawing calls DropIfStale once before them and passes SerialChecked: asking Pango whether
+  // its fonts changed costs about as much as finding a layout.
+  PangoLayout* Acquire(const FontResource& Font, std::u16string_view Text, int32_t UnderlineIndex,
+                       TextLayoutFacts& Facts, bool SerialChecked = false);
+  // Forgets every layout when the Pango context's fonts or options changed since they were made.
+  void DropIfStale();
 
   // Texts longer than this are laid out afresh at every call: they are rarely drawn twice, and
   // their layouts are large.
@@ -35,9 +52,7 @@ class TextLayoutCache {
  private:
   struct Entry {
     PangoLayout* Layout = nullptr;
-    int32_t Width = 0;
-    int32_t Height = 0;
-    int Baseline = 0;
+    TextLayoutFacts Facts;
   };
   void Clear();
 
