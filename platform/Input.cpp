@@ -248,7 +248,8 @@ void Key(Word VirtualKey, uint32_t ScanCode, bool Extended, bool Down, bool Repe
       const Char Letter = (Code >= 'A' && Code <= 'Z' && !KeyDown[VK_SHIFT]) ? Code + 32 : Code;
       // What the form's controls leave unanswered goes to its labels, which focus the
       // controls they name (also a windowless one that the form's engine routes keys to).
-      if (Form != 0 && Send(Form, CM_DIALOGCHAR, Letter, KeyData) == 0 && ReceiverOf(Form) != nullptr)
+      if (Form != 0 && Send(Form, CM_DIALOGCHAR, Letter, KeyData) == 0 &&
+          ReceiverOf(Form) != nullptr)
         DialogCharToLabels(FindControl(Form), Letter, KeyData);
       return;
     }

@@ -3,6 +3,7 @@
 #include <dbus/dbus.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -72,6 +73,9 @@ bool Wanted(DBusMessage* Message) {
 }
 
 void AskBus(int Stop, const std::function<void()>& Wanted) {
+  // A background question: the program's own threads, and the window system drawing its
+  // first frame, go first.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
   DBusError Error;
   dbus_error_init(&Error);
   DBusConnection* Bus = dbus_bus_get_private(DBUS_BUS_SESSION, &Error);
@@ -89,38 +93,28 @@ void AskBus(int Stop, const std::function<void()>& Wanted) {
   const char* Interface = "org.a11y.Status";
   dbus_message_append_args(Question, DBUS_TYPE_STRING, &Interface, DBUS_TYPE_INVALID);
   dbus_message_set_auto_start(Question, FALSE);
-  DBusPendingCall* Pending = nullptr;
-  dbus_connection_send_with_reply(Bus, Question, &Pending, DBUS_TIMEOUT_INFINITE);
+  // The reply is taken from the queue like the signals: a pending call would be completed only
+  // by dispatching, which this loop does not do.
+  dbus_uint32_t Serial = 0;
+  dbus_connection_send(Bus, Question, &Serial);
+  dbus_connection_flush(Bus);
   dbus_message_unref(Question);
   int Descriptor = -1;
   dbus_connection_get_unix_fd(Bus, &Descriptor);
   for (;;) {
     dbus_connection_read_write(Bus, 0);
-    if (Pending != nullptr && dbus_pending_call_get_completed(Pending)) {
-      DBusMessage* Reply = dbus_pending_call_steal_reply(Pending);
-      if (Reply != nullptr) {
-        if (dbus_message_get_type(Reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN && ::Wanted(Reply))
-          Wanted();
-        dbus_message_unref(Reply);
-      }
-      dbus_pending_call_unref(Pending);
-      Pending = nullptr;
-    }
     while (DBusMessage* Message = dbus_connection_pop_message(Bus)) {
-      if (dbus_message_is_signal(Message, "org.freedesktop.DBus.Properties",
-                                 "PropertiesChanged") &&
-          ::Wanted(Message))
-        Wanted();
+      const bool Answer = dbus_message_get_type(Message) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
+                          dbus_message_get_reply_serial(Message) == Serial;
+      const bool Change =
+          dbus_message_is_signal(Message, "org.freedesktop.DBus.Properties", "PropertiesChanged");
+      if ((Answer || Change) && ::Wanted(Message)) Wanted();
       dbus_message_unref(Message);
     }
     if (!dbus_connection_get_is_connected(Bus)) break;
     pollfd Watched[2] = {{Stop, POLLIN, 0}, {Descriptor, POLLIN, 0}};
     if (poll(Watched, 2, -1) < 0 && errno != EINTR) break;
     if ((Watched[0].revents & POLLIN) != 0) break;
-  }
-  if (Pending != nullptr) {
-    dbus_pending_call_cancel(Pending);
-    dbus_pending_call_unref(Pending);
   }
   dbus_connection_close(Bus);
   dbus_connection_unref(Bus);

@@ -57,7 +57,8 @@ class PrivateBus {
 
  private:
   static std::string Trimmed(std::string Text) {
-    while (!Text.empty() && (Text.back() == '\n' || Text.back() == '\r')) Text.pop_back();
+    while (!Text.empty() && (Text.back() == '\n' || Text.back() == '\r'))
+      Text.pop_back();
     return Text;
   }
   std::string FFolder;
@@ -106,8 +107,8 @@ class StatusService {
           DBusMessage* Reply = dbus_message_new_method_return(Question);
           DBusMessageIter Arguments;
           dbus_message_iter_init_append(Reply, &Arguments);
-          AppendProperties(&Arguments,
-                           {{"IsEnabled", IsEnabled}, {"ScreenReaderEnabled", ScreenReaderEnabled}});
+          AppendProperties(
+              &Arguments, {{"IsEnabled", IsEnabled}, {"ScreenReaderEnabled", ScreenReaderEnabled}});
           dbus_connection_send(FConnection, Reply, nullptr);
           dbus_connection_flush(FConnection);
           dbus_message_unref(Reply);
@@ -201,9 +202,9 @@ struct WantedCase {
 };
 
 TEST_F(BusWatchTest, AnAnswerThatSaysWantedTurnsItOn) {
-  for (const WantedCase& Case : {WantedCase{"IsEnabled", true, false},
-                                 WantedCase{"ScreenReaderEnabled", false, true},
-                                 WantedCase{"both", true, true}}) {
+  for (const WantedCase& Case :
+       {WantedCase{"IsEnabled", true, false}, WantedCase{"ScreenReaderEnabled", false, true},
+        WantedCase{"both", true, true}}) {
     SCOPED_TRACE(Case.Name);
     Reports Heard;
     Heard.Expect();
