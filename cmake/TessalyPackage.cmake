@@ -13,10 +13,12 @@ include(CMakePackageConfigHelpers)
 
 set_target_properties(platform PROPERTIES EXPORT_NAME platform)
 set_target_properties(library PROPERTIES EXPORT_NAME library)
+set_target_properties(accessibility PROPERTIES EXPORT_NAME accessibility)
 set_target_properties(testing PROPERTIES EXPORT_NAME testing)
 # The installed names work inside this tree too, for projects that add it as a subdirectory.
 add_library(Tessaly::platform ALIAS platform)
 add_library(Tessaly::library ALIAS library)
+add_library(Tessaly::accessibility ALIAS accessibility)
 add_library(Tessaly::testing ALIAS testing)
 
 install(TARGETS testing EXPORT TessalyTestingTargets
@@ -74,6 +76,26 @@ file(RELATIVE_PATH TESSALY_PC_PREFIX_FROM_PCFILEDIR
 string(REGEX REPLACE "/$" "" TESSALY_PC_PREFIX_FROM_PCFILEDIR ${TESSALY_PC_PREFIX_FROM_PCFILEDIR})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tessaly.pc.in ${CMAKE_CURRENT_BINARY_DIR}/tessaly.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tessaly.pc DESTINATION ${TESSALY_INSTALL_PKGCONFIGDIR})
+# tessaly-accessibility.pc: the headers name libatk's types, so a program compiles with libatk's
+# include folders, but links no libatk (the library opens it when accessibility is wanted).
+get_target_property(_tessaly_atk_includes PkgConfig::ATK INTERFACE_INCLUDE_DIRECTORIES)
+list(TRANSFORM _tessaly_atk_includes PREPEND "-I")
+list(JOIN _tessaly_atk_includes " " TESSALY_PC_ATK_CFLAGS)
+if(TESSALY_STATIC)
+  set(TESSALY_PC_ACCESSIBILITY_REQUIRES "gobject-2.0 dbus-1")
+  set(TESSALY_PC_ACCESSIBILITY_REQUIRES_PRIVATE "")
+else()
+  set(TESSALY_PC_ACCESSIBILITY_REQUIRES "gobject-2.0")
+  set(TESSALY_PC_ACCESSIBILITY_REQUIRES_PRIVATE "dbus-1")
+endif()
+set(CMAKE_DL_LIBS_FLAG "")
+if(CMAKE_DL_LIBS)
+  set(CMAKE_DL_LIBS_FLAG "-l${CMAKE_DL_LIBS}")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tessaly-accessibility.pc.in
+  ${CMAKE_CURRENT_BINARY_DIR}/tessaly-accessibility.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tessaly-accessibility.pc
+  DESTINATION ${TESSALY_INSTALL_PKGCONFIGDIR})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tessaly-testing.pc.in
   ${CMAKE_CURRENT_BINARY_DIR}/tessaly-testing.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tessaly-testing.pc

@@ -170,6 +170,12 @@ void TKySkinControl::Dispatch(TMessage& Message) {
     case WM_MOUSEWHEEL: WMMouseWheel(Message); break;
     case WM_SETFOCUS: WMSetFocus(Message); break;
     case WM_KILLFOCUS: WMKillFocus(Message); break;
+    case CM_TAKEFOCUS:
+      // As a click would: a hidden or disabled control, or one outside an engine, cannot.
+      if (!InEngineList() || !Enabled() || !Visible()) break;
+      Message.Result = 1;
+      SetFocus();  // the focus messages may delete this control
+      break;
     default: TControl::Dispatch(Message); break;
   }
 }

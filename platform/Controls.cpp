@@ -681,6 +681,11 @@ void TWinControl::Dispatch(TMessage& Message) {
     case WM_KEYDOWN: WMKeyDown(Message); break;
     case WM_KEYUP: WMKeyUp(Message); break;
     case WM_CHAR: WMChar(Message); break;
+    case CM_TAKEFOCUS:
+      if (!CanFocus()) break;
+      Message.Result = 1;
+      SetFocus();  // may delete this window: nothing of it is touched afterwards
+      break;
     default: TControl::Dispatch(Message); break;
   }
 }

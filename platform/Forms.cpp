@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/StdCtrls.h"
 #include "platform/Streaming.h"
 #include "platform/WinApi.h"
 #include "platform/detail/WindowSystem.h"
@@ -164,6 +165,12 @@ void TCustomForm::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case WM_CLOSE: Close(); break;
     case CM_DIALOGKEY: CMDialogKey(Message); break;
+    case CM_ACCELCHAR:
+      Message.Result =
+          DialogCharToLabels(this, TWMKey(Message).CharCode(), static_cast<int32_t>(Message.LParam))
+              ? 1
+              : 0;
+      break;
     case CM_TEXTCHANGED: CMTextChanged(Message); break;
     case CM_VISIBLECHANGED: CMVisibleChanged(Message); break;
     default: TWinControl::Dispatch(Message); break;

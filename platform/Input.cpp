@@ -245,7 +245,11 @@ void Key(Word VirtualKey, uint32_t ScanCode, bool Extended, bool Down, bool Repe
       TMessageReceiver* Receiver = ReceiverOf(Window);
       const HWND Form = Receiver != nullptr ? Receiver->TopLevelWindow() : 0;
       const Char Letter = (Code >= 'A' && Code <= 'Z' && !KeyDown[VK_SHIFT]) ? Code + 32 : Code;
-      if (Form != 0) Send(Form, CM_DIALOGCHAR, Letter, KeyData);
+      // What the form's controls leave unanswered is offered to its labels, which focus the
+      // controls they name (also a windowless one that the form's engine routes keys to).
+      if (Form != 0 && Send(Form, CM_DIALOGCHAR, Letter, KeyData) == 0 &&
+          ReceiverOf(Form) != nullptr)
+        Send(Form, CM_ACCELCHAR, Letter, KeyData);
       return;
     }
     if (const Char Character = ControlCharacter(Code); Character != 0)

@@ -97,6 +97,12 @@ inline constexpr UINT CM_ENTER = CM_BASE + 26;
 inline constexpr UINT CM_EXIT = CM_BASE + 27;
 inline constexpr UINT CM_WANTSPECIALKEY = CM_BASE + 30;
 inline constexpr UINT CM_MOUSEWHEEL = CM_BASE + 67;
+// Asks a control to take the keyboard focus as a click or Tab would (a label sends it to its
+// FocusControl when its accelerator is typed). Result 1 when the control could take it.
+inline constexpr UINT CM_TAKEFOCUS = CM_BASE + 72;
+// An accelerator (Alt and a letter) that the form's CM_DIALOGCHAR left unanswered: the form
+// offers it to its labels (DialogCharToLabels). Result 1 when one took it.
+inline constexpr UINT CM_ACCELCHAR = CM_BASE + 73;
 
 // Notifications that the platform sends to the focused windowed control before the key and
 // character messages themselves.

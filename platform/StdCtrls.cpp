@@ -45,7 +45,27 @@ void TLabel::SetEllipsisPosition(TEllipsisPosition Value) {
 
 void TLabel::Dispatch(TMessage& Message) {
   if (Message.Msg == CM_TEXTCHANGED) Invalidate();
+  if (Message.Msg == CM_DIALOGCHAR && FFocusControl != nullptr && Enabled() &&
+      IsAccel(TWMKey(Message).CharCode(), Caption())) {
+    // The control's focus messages may delete this label: only the message is written after.
+    Message.Result = FFocusControl->Perform(CM_TAKEFOCUS, 0, 0);
+    return;
+  }
   TGraphicControl::Dispatch(Message);
+}
+
+bool DialogCharToLabels(TWinControl* Scope, Word CharCode, int32_t KeyData) {
+  // Only a label that answers runs any handler, and it ends the search.
+  for (int32_t I = 0; Scope != nullptr && I < Scope->ControlCount(); ++I) {
+    TControl* Child = Scope->Controls(I);
+    if (dynamic_cast<TLabel*>(Child) != nullptr) {
+      if (Child->Perform(CM_DIALOGCHAR, CharCode, KeyData) != 0) return true;
+    } else if (auto* Windowed = dynamic_cast<TWinControl*>(Child);
+               Windowed != nullptr && DialogCharToLabels(Windowed, CharCode, KeyData)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void TLabel::Paint() {

@@ -21,7 +21,8 @@ class TLabel : public TGraphicControl {
   TEllipsisPosition EllipsisPosition() const { return FEllipsisPosition; }
   void SetEllipsisPosition(TEllipsisPosition Value);
   // The control this label names: assistive technology reads the label's caption as that
-  // control's name. Forgotten when the control is deleted; a windowless control may be named.
+  // control's name, and the accelerator of the caption (Alt and the letter after '&') moves
+  // the focus to it. Forgotten when the control is deleted; a windowless control may be named.
   TControl* FocusControl() const { return FFocusControl; }
   void SetFocusControl(TControl* Value);
   void Dispatch(TMessage& Message) override;
@@ -36,6 +37,11 @@ class TLabel : public TGraphicControl {
   bool FWordWrap = false;
   TEllipsisPosition FEllipsisPosition = epNone;
 };
+
+// Offers an accelerator character that the form did not use to the labels in Scope and its
+// windowed children: the first enabled label whose caption has it focuses its FocusControl
+// (CM_TAKEFOCUS). True when one did.
+bool DialogCharToLabels(TWinControl* Scope, Word CharCode, int32_t KeyData);
 
 // A themed push button that clicks on a left release inside it.
 class TButton : public TGraphicControl {

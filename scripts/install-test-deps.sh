@@ -16,6 +16,7 @@ packages=(
   x11-xserver-utils # xmodmap: the e2e script binds the keys it types before typing
   libxfixes-dev # the e2e helper that reads the pointer shape (also pulled in by libsdl2-dev)
   python3-pyatspi at-spi2-core dbus-x11 # the e2e screen-reader client, the accessibility bus and its session bus
+  dbus-daemon # the private bus of the test of the thread that asks whether accessibility is wanted
   libxtst-dev # the benchmarks' key-to-pixels probe sends keys through XTest, as xdotool does
 )
 

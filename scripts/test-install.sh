@@ -6,6 +6,7 @@
 # without a display (it saves a picture of its window and exits 0); the examples of
 # docs/guide.md, compiled and the whole programs among them run (the login program with its form
 # class in a static library); a test program linked through pkg-config's tessaly-testing; a
+# program linked through pkg-config's tessaly-accessibility, which must not start with libatk; a
 # project whose form file is missing, which must fail to configure; and a machine that lacks a
 # dependency, where find_package and pkg-config must fail at configure time naming it.
 # Usage: scripts/test-install.sh
@@ -65,7 +66,7 @@ start=$SECONDS
 run_documented readme-install "$readme_install"
 echo "test-install: the README's install took $((SECONDS - start)) s"
 for file in lib/libtessaly.a lib/libtessaly-platform.a lib/cmake/Tessaly/TessalyConfig.cmake \
-  lib/pkgconfig/tessaly.pc; do
+  lib/pkgconfig/tessaly.pc lib/pkgconfig/tessaly-accessibility.pc; do
   [ -f "$prefix/$file" ] || fail "the README's install left no $file in $prefix"
 done
 [ -z "$(find "$prefix" -name '*testing*')" ] || fail "the plain install installed the testing component"
@@ -135,6 +136,33 @@ g++ -std=c++20 $warnings "$pc_test/main.cpp" -o "$pc_test/main" \
   fail "a program linked with pkg-config's tessaly-testing did not build"
 "$pc_test/main" || fail "the program linked with tessaly-testing did not read the fake clock"
 echo "pkg-config tessaly-testing: a test program built and ran on the fake clock"
+
+# A program linked through pkg-config's tessaly-accessibility: it turns accessibility on (the
+# tree for the program itself, no bus) and off again, and has no libatk among the libraries it
+# starts with: libatk is opened only when accessibility is turned on.
+pc_a11y=$work/pkg-config-accessibility
+mkdir "$pc_a11y"
+cat >"$pc_a11y/main.cpp" <<'CPP'
+#include "library/accessibility/KyAccessibility.h"
+#include "platform/Forms.h"
+
+int main() {
+  Application->Initialize();
+  KyAccessibilityEnable(TKyAccessibilityBridge::None);
+  const bool On = KyAccessibilityEnabled() && KyAccessibilityRoot() != nullptr;
+  KyAccessibilityFinalization();
+  return On && !KyAccessibilityEnabled() ? 0 : 1;
+}
+CPP
+# shellcheck disable=SC2046,SC2086 # pkg-config's flags are words
+g++ -std=c++20 $warnings "$pc_a11y/main.cpp" -o "$pc_a11y/main" \
+  $(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs tessaly-accessibility) ||
+  fail "a program linked with pkg-config's tessaly-accessibility did not build"
+! readelf -d "$pc_a11y/main" | grep -q 'NEEDED.*libatk' ||
+  fail "the program linked with tessaly-accessibility loads libatk as it starts"
+(cd "$pc_a11y" && env -u DISPLAY -u WAYLAND_DISPLAY TESSALY_ACCESSIBILITY=0 ./main) ||
+  fail "the program linked with tessaly-accessibility did not turn accessibility on and off"
+echo "pkg-config tessaly-accessibility: a program built, turned accessibility on and off, without libatk linked"
 
 # A form file that is not there stops the configuration, naming it.
 missing_form=$work/missing-form

@@ -1,19 +1,14 @@
 #include "library/accessibility/KyAccessibility.h"
 
-#include <dbus/dbus.h>
 #include <dlfcn.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <glib.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <thread>
 
+#include "library/accessibility/KyAccessibilityBusWatch.h"
 #include "library/accessibility/KyAccessibilityEvents.h"
 #include "library/accessibility/KyAccessibleObject.h"
 #include "platform/Forms.h"
@@ -165,134 +160,25 @@ void* LoadBridge() {
   return Library;
 }
 
-// ---- The background question to the accessibility bus
-//
-// Asked with libdbus, which the window system's library has loaded and used already: GIO's
-// bus client would bring its own threads and a megabyte of pages into every program, also
-// those that nobody ever reads.
+// ---- Asking the accessibility bus (KyAccessibilityBusWatch.h), whose thread posts to a window
+// of the main thread, which turns accessibility on.
 
-struct BusWatch {
-  std::thread Thread;
-  int Stop = -1;   // an eventfd: readable when the program ends
-  HWND Reply = 0;  // main thread's window that turns accessibility on
-};
-
-BusWatch& Watch() {
-  static BusWatch Kept;
-  return Kept;
+HWND& Reply() {
+  static HWND Window = 0;
+  return Window;
 }
 
-// Reads an a{sv} of org.a11y.Status; true when IsEnabled or ScreenReaderEnabled is true.
-bool WantedIn(DBusMessageIter* Dictionary) {
-  bool Wanted = false;
-  if (dbus_message_iter_get_arg_type(Dictionary) != DBUS_TYPE_ARRAY) return false;
-  DBusMessageIter Entries;
-  dbus_message_iter_recurse(Dictionary, &Entries);
-  while (dbus_message_iter_get_arg_type(&Entries) == DBUS_TYPE_DICT_ENTRY) {
-    DBusMessageIter Entry;
-    dbus_message_iter_recurse(&Entries, &Entry);
-    const char* Name = nullptr;
-    if (dbus_message_iter_get_arg_type(&Entry) == DBUS_TYPE_STRING) {
-      dbus_message_iter_get_basic(&Entry, static_cast<void*>(&Name));
-      dbus_message_iter_next(&Entry);
-      DBusMessageIter Value;
-      dbus_message_iter_recurse(&Entry, &Value);
-      dbus_bool_t Flag = FALSE;
-      if (dbus_message_iter_get_arg_type(&Value) == DBUS_TYPE_BOOLEAN) {
-        dbus_message_iter_get_basic(&Value, static_cast<void*>(&Flag));
-        if (Flag &&
-            (std::string(Name) == "IsEnabled" || std::string(Name) == "ScreenReaderEnabled"))
-          Wanted = true;
-      }
-    }
-    dbus_message_iter_next(&Entries);
-  }
-  return Wanted;
-}
-
-void Answer(DBusMessage* Message) {
-  DBusMessageIter Arguments;
-  if (!dbus_message_iter_init(Message, &Arguments)) return;
-  // PropertiesChanged carries the interface's name first; GetAll's reply only the dictionary.
-  if (dbus_message_get_type(Message) == DBUS_MESSAGE_TYPE_SIGNAL) {
-    const char* Interface = nullptr;
-    if (dbus_message_iter_get_arg_type(&Arguments) != DBUS_TYPE_STRING) return;
-    dbus_message_iter_get_basic(&Arguments, static_cast<void*>(&Interface));
-    if (std::string(Interface) != "org.a11y.Status") return;
-    dbus_message_iter_next(&Arguments);
-  }
-  if (WantedIn(&Arguments)) PostMessageW(Watch().Reply, WM_USER, 0, 0);
-}
-
-void AskBus(int Stop) {
-  DBusError Error;
-  dbus_error_init(&Error);
-  DBusConnection* Bus = dbus_bus_get_private(DBUS_BUS_SESSION, &Error);
-  if (Bus == nullptr) {
-    dbus_error_free(&Error);
-    return;
-  }
-  dbus_connection_set_exit_on_disconnect(Bus, FALSE);
-  dbus_bus_add_match(Bus,
-                     "type='signal',sender='org.a11y.Bus',path='/org/a11y/bus',"
-                     "interface='org.freedesktop.DBus.Properties',member='PropertiesChanged'",
-                     nullptr);
-  DBusMessage* Question = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus",
-                                                       "org.freedesktop.DBus.Properties", "GetAll");
-  const char* Interface = "org.a11y.Status";
-  dbus_message_append_args(Question, DBUS_TYPE_STRING, &Interface, DBUS_TYPE_INVALID);
-  dbus_message_set_auto_start(Question, FALSE);
-  DBusPendingCall* Pending = nullptr;
-  dbus_connection_send_with_reply(Bus, Question, &Pending, DBUS_TIMEOUT_INFINITE);
-  dbus_message_unref(Question);
-  int Descriptor = -1;
-  dbus_connection_get_unix_fd(Bus, &Descriptor);
-  for (;;) {
-    dbus_connection_read_write(Bus, 0);
-    if (Pending != nullptr && dbus_pending_call_get_completed(Pending)) {
-      DBusMessage* Reply = dbus_pending_call_steal_reply(Pending);
-      if (Reply != nullptr) {
-        if (dbus_message_get_type(Reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN) Answer(Reply);
-        dbus_message_unref(Reply);
-      }
-      dbus_pending_call_unref(Pending);
-      Pending = nullptr;
-    }
-    while (DBusMessage* Message = dbus_connection_pop_message(Bus)) {
-      if (dbus_message_is_signal(Message, "org.freedesktop.DBus.Properties", "PropertiesChanged"))
-        Answer(Message);
-      dbus_message_unref(Message);
-    }
-    if (!dbus_connection_get_is_connected(Bus)) break;
-    pollfd Watched[2] = {{Stop, POLLIN, 0}, {Descriptor, POLLIN, 0}};
-    if (poll(Watched, 2, -1) < 0 && errno != EINTR) break;
-    if ((Watched[0].revents & POLLIN) != 0) break;
-  }
-  if (Pending != nullptr) {
-    dbus_pending_call_cancel(Pending);
-    dbus_pending_call_unref(Pending);
-  }
-  dbus_connection_close(Bus);
-  dbus_connection_unref(Bus);
-}
-
-// A session bus is looked for only where one exists: libdbus would otherwise try to start one.
-bool SessionBusExists() {
-  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return true;
-  const char* Runtime = std::getenv("XDG_RUNTIME_DIR");
-  return Runtime != nullptr && access((std::string(Runtime) + "/bus").c_str(), F_OK) == 0;
+void StopWatch() {
+  KyStopBusWatch();
+  if (Reply() != 0) DeallocateHWnd(Reply());
+  Reply() = 0;
 }
 
 void StartWatch() {
-  BusWatch& Kept = Watch();
-  if (Kept.Thread.joinable()) return;
-  // libdbus is used from this thread and by the window system's library on the main thread.
-  if (!dbus_threads_init_default()) return;
-  Kept.Stop = eventfd(0, EFD_CLOEXEC);
-  if (Kept.Stop < 0) return;
-  Kept.Reply =
-      AllocateHWnd([](TMessage&) { KyAccessibilityEnable(TKyAccessibilityBridge::OnBus); });
-  Kept.Thread = std::thread(AskBus, Kept.Stop);
+  if (Reply() != 0) return;
+  Reply() = AllocateHWnd([](TMessage&) { KyAccessibilityEnable(TKyAccessibilityBridge::OnBus); });
+  const HWND Window = Reply();
+  if (!KyStartBusWatch([Window] { PostMessageW(Window, WM_USER, 0, 0); })) StopWatch();
 }
 
 // Starts the question at the loop's first idle turn and leaves the loop at once.
@@ -307,18 +193,6 @@ class FirstIdle : public TLoopHook {
   void AfterSleep(const std::vector<pollfd>&, size_t) override {}
 };
 
-void StopWatch() {
-  BusWatch& Kept = Watch();
-  if (Kept.Thread.joinable()) {
-    const uint64_t One = 1;
-    [[maybe_unused]] const ssize_t Written = write(Kept.Stop, &One, sizeof One);
-    Kept.Thread.join();
-  }
-  if (Kept.Stop >= 0) close(Kept.Stop);
-  if (Kept.Reply != 0) DeallocateHWnd(Kept.Reply);
-  Kept = BusWatch();
-}
-
 }  // namespace
 
 void KyAccessibilityStartWhenWanted() {
@@ -327,7 +201,7 @@ void KyAccessibilityStartWhenWanted() {
     KyAccessibilityEnable(TKyAccessibilityBridge::OnBus);
     return;
   }
-  if ((Setting != nullptr && std::string(Setting) == "0") || !SessionBusExists()) return;
+  if ((Setting != nullptr && std::string(Setting) == "0") || !KySessionBusExists()) return;
   // The question waits for the loop's first idle moment, after the first frame: a thread and
   // a bus connection made while the program starts would delay its window on a busy machine.
   static FirstIdle Starter;

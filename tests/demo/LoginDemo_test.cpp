@@ -138,4 +138,55 @@ TEST_F(LoginDemoTest, ClickIntoThePasswordBoxTakesTheFocusFromTheUserName) {
   EXPECT_EQ(Form->Txt->Text(), u"");
 }
 
+// A label's accelerator moves the focus to the control it names, from wherever the focus is:
+// nowhere yet, an edit box, or a button (which, like the edit box, leaves the character to
+// others); a letter no label has, or a box that cannot take the focus, leaves it where it was.
+TEST_F(LoginDemoTest, AltAndALabelsLetterFocusesTheBoxTheLabelNames) {
+  struct Step {
+    const char* Name;
+    int32_t TabsFromUserName;  // -1: no control active yet
+    Word Letter;
+    bool PasswordEnabled;
+    const TControl* (*Expected)(const TForm1*);
+  };
+  const auto UserName = [](const TForm1* F) -> const TControl* { return F->Txt; };
+  const auto Password = [](const TForm1* F) -> const TControl* { return F->Pwd; };
+  const auto FirstButton = [](const TForm1* F) -> const TControl* {
+    return F->ControlEngine->Controls()[0];  // the first in Tab order after the boxes
+  };
+  const auto Nothing = [](const TForm1*) -> const TControl* { return nullptr; };
+  const Step Steps[] = {
+      {"nothing active yet", -1, 'P', true, Password},
+      {"from the user name", 0, 'P', true, Password},
+      {"from the password box", 1, 'U', true, UserName},
+      {"from a button", 2, 'U', true, UserName},
+      {"a letter no label has", 2, 'Q', true, FirstButton},
+      {"a disabled box", 0, 'P', false, UserName},
+      {"nothing active, a disabled box", -1, 'P', false, Nothing},
+  };
+  for (const Step& S : Steps) {
+    SCOPED_TRACE(S.Name);
+    delete Form;
+    Form = NewDemoForm();
+    Form->Label1->SetCaption(u"&User:");
+    Form->Label2->SetCaption(u"&Password:");
+    Form->Pwd->SetEnabled(S.PasswordEnabled);
+    Form->Show();
+    Headless::RunUntilIdle();
+    if (S.TabsFromUserName >= 0) ClickOn(Form->Txt);
+    for (int32_t I = 0; I < S.TabsFromUserName; ++I)
+      Headless::Tap(VK_TAB);
+    Headless::Chord({VK_LMENU}, S.Letter);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(Form->ControlEngine->ActiveControl(), S.Expected(Form));
+    if (S.Expected(Form) == Form->Pwd) {
+      // The keys go where the focus went.
+      Headless::Type(u"x");
+      Headless::RunUntilIdle();
+      EXPECT_EQ(Form->Pwd->Text(), u"x");
+      EXPECT_EQ(Form->Txt->Text(), u"");
+    }
+  }
+}
+
 }  // namespace
