@@ -100,11 +100,14 @@ void TApplication::ProcessMessages() {
   System().ProcessUntilIdle();
 }
 
-// Messages posted without waking (the timer service's idle ticks) may have piled up while the
-// loop slept; they go out one per call as every message does, but without a pump of the
-// backend before each: they were all queued before anything the backend could add now.
+// The backend is asked for events once per turn of the loop: a pump takes everything it has
+// into the queue behind what was posted before, and the messages then queued go out one per
+// call, without asking the backend again, before the next pump. Asking it before every
+// message cost a read of the window system's connection each time, nearly always empty; and
+// messages posted without waking (the timer service's idle ticks), which may have piled up
+// while the loop slept, go out together.
 void TApplication::HandleMessage() {
-  if (!System().Queue().InRunOfMessagesWithoutWaking()) System().PumpEvents();
+  if (System().Queue().BatchDelivered()) System().PumpEvents();
   TLoopHook* const Guest = CurrentLoopHook();
   if (Guest != nullptr) Guest->Turn(false);
   if (System().Queue().DeliverOne()) return;
