@@ -45,15 +45,16 @@ void ManagerPass(benchmark::State& State, Cardinal Interval) {
   State.SetItemsProcessed(State.iterations() * State.range(0));
 }
 
-// The same fields, the same tests and the same firing (count, handler, rate, new period), in
-// plain memory, under a plain lock: the least a pass that walks every timer can do.
+// The same fields, the same tests and the same firing (count, handler, the period that the rate
+// is read from, new period), in plain memory, under a plain lock: the least a pass that walks
+// every timer can do.
 struct TPlainTimer {
   bool Enabled = true;
   bool SyncEvent = true;
   Cardinal Interval = 1000;
   Cardinal LastTickCount = 5000;
   Cardinal ExecCount = 0;
-  double ActualFPS = 0;
+  Cardinal LastPeriod = 0;
   TNotifyEvent OnTimer = [](TObject*) {};
 };
 
@@ -73,7 +74,7 @@ void BarePass(benchmark::State& State, Cardinal Interval) {
     for (const auto& T : Timers) {
       if (T->Enabled && T->SyncEvent == Sync && T->Interval != 0 &&
           PassTime - T->LastTickCount >= T->Interval && T->OnTimer) {
-        T->ActualFPS = 1000.0 / (PassTime - T->LastTickCount);
+        T->LastPeriod = PassTime - T->LastTickCount;
         T->LastTickCount = PassTime;
         ++T->ExecCount;
         T->OnTimer(nullptr);

@@ -66,10 +66,18 @@ void TKyTimerMgr::StopTimer() {
 TKyTimerObject* TKyTimerMgr::AddTimer() {
   auto* TimerObject = new TKyTimerObject;
   TimerObject->FScheduleChanged = &FScheduleChanged;
+  TimerObject->FMgr = this;
   TList<TKyTimerObject*>* List = FTimerList->LockList();
   try {
+    // Filled in by the next pass, which the flag below makes reload the arrays.
+    FPeriodStart.push_back(0);
+    FPeriod.push_back(0);
+    FReady.push_back(0);
     List->Add(TimerObject);
   } catch (...) {
+    FPeriodStart.resize(static_cast<size_t>(List->Count()));
+    FPeriod.resize(static_cast<size_t>(List->Count()));
+    FReady.resize(static_cast<size_t>(List->Count()));
     FTimerList->UnlockList();
     delete TimerObject;
     throw;
@@ -90,9 +98,11 @@ void TKyTimerMgr::DeleteTimer(TKyTimerObject* TimerObject) {
       // object: only mark it, and free it when the pass ends.
       Entry->FDeletePending = true;
       FHasPendingDeletes = true;
+      FReady[static_cast<size_t>(I)] = 0;
     } else {
       delete Entry;
       List->Delete(I);
+      EraseDueState(I);
     }
     break;
   }
@@ -106,6 +116,9 @@ void TKyTimerMgr::ClearTimers() {
     delete List->Items(I);
     List->Delete(I);
   }
+  FPeriodStart.clear();
+  FPeriod.clear();
+  FReady.clear();
   FTimerList->UnlockList();
 }
 
@@ -146,54 +159,143 @@ void TKyTimerMgr::WndProc(TMessage& Message) {
   }
 }
 
+// Defined before the pass and inline, so that a firing costs no call of its own.
+inline bool TKyTimerMgr::Fire(TKyTimerObject* TimerObject) {
+  TimerObject->FFiringInPass.store(true, std::memory_order_relaxed);
+  try {
+    TimerObject->DoTimer();
+  } catch (...) {
+    if (Application != nullptr) Application->HandleException(this);
+  }
+  // The handler may have deleted this object: its mark says so, and it is not freed before
+  // the pass ends.
+  TimerObject->FFiringInPass.store(false, std::memory_order_relaxed);
+  return !TimerObject->FDeletePending;
+}
+
 bool TKyTimerMgr::ProcessTimers(bool Sync) {
   TList<TKyTimerObject*>* List = FTimerList->LockList();
-  // Unlocks on every way out, the pass's own bookkeeping first.
+  std::vector<std::shared_ptr<const TNotifyEvent>> Retired;
+  // Unlocks on every way out, the pass's own bookkeeping first; handlers replaced while the
+  // outermost pass ran are freed after the unlock, so their captures' destructors may use
+  // the manager.
   struct TPassGuard {
     TKyTimerMgr& Mgr;
     TList<TKyTimerObject*>& List;
+    std::vector<std::shared_ptr<const TNotifyEvent>>& Retired;
     // NOLINTNEXTLINE(bugprone-exception-escape): as in the manager's destructor.
     ~TPassGuard() {
-      if (--Mgr.FPassDepth == 0 && Mgr.FHasPendingDeletes) Mgr.FreePendingDeletes(List);
+      if (--Mgr.FPassDepth == 0) {
+        if (Mgr.FHasPendingDeletes) Mgr.FreePendingDeletes(List);
+        if (Mgr.FHasRetired.load(std::memory_order_acquire)) {
+          std::lock_guard Lock(Mgr.FRetiredLock);
+          Retired.swap(Mgr.FRetired);
+          Mgr.FHasRetired.store(false, std::memory_order_relaxed);
+        }
+      }
       Mgr.FTimerList->UnlockList();
     }
-  } Guard{*this, *List};
+  } Guard{*this, *List, Retired};
   ++FPassDepth;
 
   const Cardinal Now = timeGetTime();
   // Until a setter or an addition says otherwise, no timer is due before the bounds of the
   // last walk: the tick that finds nothing due walks nothing.
-  if (!FScheduleChanged.exchange(false, std::memory_order_acq_rel) && !FDue[Sync].Reached(Now))
-    return !Sync && FDue[true].Reached(Now);
+  const bool Changed = FScheduleChanged.exchange(false, std::memory_order_acq_rel);
+  if (!Changed && !FDue[Sync].Reached(Now)) return !Sync && FDue[true].Reached(Now);
+  // Counted before any handler is read, so that RetireHandler on another thread either sees
+  // this pass or this pass sees the new handler.
+  FPassesRunning.fetch_add(1, std::memory_order_seq_cst);
+  struct TRunningGuard {
+    std::atomic<int>& Count;
+    ~TRunningGuard() { Count.fetch_sub(1, std::memory_order_release); }
+  } Running{FPassesRunning};
+  if (Changed) LoadDueState(*List);
+
   const int32_t Count = List->Count();
+  const uint8_t Kind = Sync ? kReadySync : kReadyAsync;
   bool MainThreadHasWork = false;
-  Cardinal DueIn[2] = {TKyTimerObject::kNeverDue, TKyTimerObject::kNeverDue};
-  for (int32_t I = 0; I < Count; ++I) {
+  // The bounds of this pass's kind and of the other kind.
+  Cardinal OwnDueIn = TKyTimerObject::kNeverDue, OtherDueIn = TKyTimerObject::kNeverDue;
+  int32_t I = 0;
+  // While nothing changed the schedule, the arrays say exactly which objects are due.
+  for (; I < Count; ++I) {
+    if (FScheduleChanged.load(std::memory_order_relaxed)) break;
+    const uint8_t Ready = FReady[I];
+    if (Ready == 0) continue;
+    const Cardinal Elapsed = Now - FPeriodStart[I];
+    const Cardinal Period = FPeriod[I];
+    if (Ready != Kind) {
+      OtherDueIn = std::min(OtherDueIn, Elapsed >= Period ? 0 : Period - Elapsed);
+      continue;
+    }
+    if (Elapsed < Period) {
+      OwnDueIn = std::min(OwnDueIn, Period - Elapsed);
+      continue;
+    }
     // Unchecked: entries are only appended during a pass (deletions wait for its end), so
-    // every index below the count taken at the start stays valid. begin() is read afresh
-    // because an append may move the storage.
+    // every index below the count taken at the start stays valid. begin() and the arrays are
+    // read afresh because an append may move their storage.
+    TKyTimerObject* TimerObject = List->begin()[I];
+    if (!TimerObject->BeginFiring(Now)) continue;
+    if (!Sync) MainThreadHasWork = true;
+    if (!Fire(TimerObject)) continue;
+    FPeriodStart[I] = Now;
+    // A handler that changed the schedule set the flag, which ends this loop before the next
+    // object; otherwise the new period is the whole Interval.
+    OwnDueIn = std::min(OwnDueIn, Period);
+  }
+  // On the timer thread, a synchronised timer that is due makes work for the main thread.
+  if (!Sync && OtherDueIn == 0) MainThreadHasWork = true;
+  Cardinal DueIn[2];
+  DueIn[Sync] = OwnDueIn;
+  DueIn[!Sync] = OtherDueIn;
+  // The rest of a pass during which the schedule changed reads the objects, as the arrays may
+  // no longer hold; the flag stays set, so the next pass reloads them.
+  for (; I < Count; ++I) {
     TKyTimerObject* TimerObject = List->begin()[I];
     if (TimerObject->FDeletePending) continue;
     if (!Sync && !MainThreadHasWork) MainThreadHasWork = TimerObject->IsDue(Now, true);
     if (TimerObject->TickStep(Now, Sync)) {
       if (!Sync) MainThreadHasWork = true;
-      try {
-        TimerObject->DoTimer();
-      } catch (...) {
-        if (Application != nullptr) Application->HandleException(this);
-      }
-      // The handler may have deleted this object: its mark says so, and it is not freed
-      // before the pass ends.
-      if (TimerObject->FDeletePending) continue;
+      if (!Fire(TimerObject)) continue;
     }
-    // Read after the firing, which began a new period; what a handler changes meanwhile
-    // sets the flag, and the next pass walks again.
-    Cardinal& Kind = DueIn[TimerObject->SyncEvent()];
-    Kind = std::min(Kind, TimerObject->DueIn(Now));
+    Cardinal& Bound = DueIn[TimerObject->SyncEvent()];
+    Bound = std::min(Bound, TimerObject->DueIn(Now));
   }
   FDue[false] = {Now, DueIn[false]};
   FDue[true] = {Now, DueIn[true]};
   return MainThreadHasWork;
+}
+
+void TKyTimerMgr::LoadDueState(const TList<TKyTimerObject*>& List) {
+  const auto Count = static_cast<size_t>(List.Count());
+  FPeriodStart.resize(Count);
+  FPeriod.resize(Count);
+  FReady.resize(Count);
+  for (size_t I = 0; I < Count; ++I) {
+    const TKyTimerObject* TimerObject = List.begin()[I];
+    FPeriod[I] = TimerObject->Interval();
+    FPeriodStart[I] = TimerObject->LastTickCount();
+    const bool Ready = !TimerObject->FDeletePending && TimerObject->Enabled() && FPeriod[I] != 0 &&
+                       TimerObject->HasHandler();
+    FReady[I] = !Ready ? 0 : TimerObject->SyncEvent() ? kReadySync : kReadyAsync;
+  }
+}
+
+void TKyTimerMgr::RetireHandler(std::shared_ptr<const TNotifyEvent> Handler) {
+  // The handler's pointer was replaced before this load: a pass counted after it calls the
+  // new handler, so with none counted the old one is no longer called and goes now.
+  if (FPassesRunning.load(std::memory_order_seq_cst) == 0) return;
+  std::lock_guard Lock(FRetiredLock);
+  FRetired.push_back(std::move(Handler));
+  FHasRetired.store(true, std::memory_order_release);
+}
+
+void TKyTimerMgr::EraseDueState(int32_t Index) {
+  FPeriodStart.erase(FPeriodStart.begin() + Index);
+  FPeriod.erase(FPeriod.begin() + Index);
+  FReady.erase(FReady.begin() + Index);
 }
 
 void TKyTimerMgr::FreePendingDeletes(TList<TKyTimerObject*>& List) {
@@ -202,6 +304,7 @@ void TKyTimerMgr::FreePendingDeletes(TList<TKyTimerObject*>& List) {
     if (!Entry->FDeletePending) continue;
     delete Entry;
     List.Delete(I);
+    EraseDueState(I);
   }
   FHasPendingDeletes = false;
 }

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "library/KyTimerObject.h"
@@ -64,8 +66,20 @@ class TKyTimerMgr : public TObject {
   void WndProc(TMessage& Message);
 
  private:
+  friend class TKyTimerObject;
+
   // Frees the objects deleted during the pass that is ending. List lock held.
   void FreePendingDeletes(TList<TKyTimerObject*>& List);
+  // Reads what decides whether each listed object is due into the due arrays. List lock held.
+  void LoadDueState(const TList<TKyTimerObject*>& List);
+  // Removes the due state of the object at Index, which has just left the list. List lock held.
+  void EraseDueState(int32_t Index);
+  // The fire step of an object whose tick step began a firing, inside the exception guard;
+  // false when the handler deleted the object. List lock held.
+  bool Fire(TKyTimerObject* TimerObject);
+  // Takes a handler that SetOnTimer replaced: freed now when no pass runs, otherwise kept
+  // until a pass ends with no other pass in progress. Any thread; takes no list lock.
+  void RetireHandler(std::shared_ptr<const TNotifyEvent> Handler);
 
   TThreadList<TKyTimerObject*>* FTimerList = nullptr;
   Integer FTimerRes = 0;
@@ -88,9 +102,27 @@ class TKyTimerMgr : public TObject {
     bool Reached(Cardinal Now) const { return Now - WalkedAt >= DueIn; }
   };
   TDueBound FDue[2];
-  // Set by a timer object's setters (any thread, no lock) and by additions: the bounds may no
-  // longer hold, so the next pass walks.
+  // Set by a timer object's setters (any thread, no lock) and by additions: the bounds and the
+  // due arrays may no longer hold, so the next pass reloads the arrays and walks them; set
+  // during a pass, it sends the rest of that pass to the objects themselves.
   std::atomic<bool> FScheduleChanged{true};
+
+  // What decides whether each listed object is due, at the object's index, in contiguous
+  // arrays, so that a pass reads the objects only to fire them: the start of the period in
+  // progress, the Interval, and kReadySync / kReadyAsync for an object that is enabled, has a
+  // handler, a non-zero Interval and is not deleted (0 otherwise). Loaded from the objects
+  // after FScheduleChanged; a pass keeps them in step with its own firings. List lock held.
+  static constexpr uint8_t kReadyAsync = 1, kReadySync = 2;
+  std::vector<Cardinal> FPeriodStart;
+  std::vector<Cardinal> FPeriod;
+  std::vector<uint8_t> FReady;
+
+  // Walking passes in progress, on any thread; read by RetireHandler.
+  std::atomic<int> FPassesRunning{0};
+  // Handlers replaced while a pass may have been running them, freed at a pass's end.
+  std::mutex FRetiredLock;
+  std::vector<std::shared_ptr<const TNotifyEvent>> FRetired;  // under FRetiredLock
+  std::atomic<bool> FHasRetired{false};
 };
 
 // The one manager of the process: null before first use and again after the unit's

@@ -4,6 +4,7 @@
 #include <limits>
 #include <thread>
 
+#include "library/KyTimer.h"
 #include "platform/MmSystem.h"
 
 namespace {
@@ -40,7 +41,7 @@ TKyTimerObject::TKyTimerObject() : FLastTickCount(Clock()) {}
 
 void TKyTimerObject::SetEnabled(bool Value) {
   if (FEnabled.exchange(Value, std::memory_order_relaxed) == Value) return;
-  FExecCount.store(0, std::memory_order_relaxed);
+  FExecBase.store(FExecCount.load(std::memory_order_acquire), std::memory_order_release);
   if (Value) FLastTickCount.store(Clock(), std::memory_order_relaxed);
   ScheduleChanged();
 }
@@ -96,28 +97,27 @@ void TKyTimerObject::SetOnTimer(TNotifyEvent Value) {
   {
     THandlerGuard Guard(FOnTimerLock);
     FOnTimer.swap(New);
+    FHandler.store(FOnTimer.get(), std::memory_order_seq_cst);
     FHasHandler.store(FOnTimer != nullptr, std::memory_order_release);
   }
   ScheduleChanged();
   // New now holds the old handler and outlives the guard: a handler whose captures do work
-  // when destroyed never runs it under the lock.
-}
-
-bool TKyTimerObject::BeginFiring(Cardinal Now) {
-  if (!HasHandler()) return false;
-  // Read again: another thread may have begun a new period since the due test, and a zero
-  // difference must not be divided by.
-  const Cardinal Elapsed = Now - LastTickCount();
-  FActualFPS.store(Elapsed == 0 ? 0.0 : 1000.0 / static_cast<double>(Elapsed),
-                   std::memory_order_relaxed);
-  FLastTickCount.store(Now, std::memory_order_relaxed);
-  return true;
+  // when destroyed never runs it under the lock. A pass may be running it without a copy.
+  if (New != nullptr && FMgr != nullptr) FMgr->RetireHandler(std::move(New));
 }
 
 void TKyTimerObject::DoTimer() {
-  FExecCount.fetch_add(1, std::memory_order_relaxed);
-  // Held for the call, so a handler replaced meanwhile stays alive until it returns.
-  if (const auto Current = Handler()) (*Current)(this);
+  FExecCount.store(FExecCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  if (FFiringInPass.load(std::memory_order_relaxed)) {
+    if (const TNotifyEvent* Current = FHandler.load(std::memory_order_seq_cst)) (*Current)(this);
+  } else {
+    CallHandlerCopy();
+  }
   const Cardinal Limit = RepeatCount();
   if (Limit != 0 && ExecCount() >= Limit) SetEnabled(false);
+}
+
+void TKyTimerObject::CallHandlerCopy() {
+  // Held for the call, so a handler replaced meanwhile stays alive until it returns.
+  if (const auto Current = Handler()) (*Current)(this);
 }

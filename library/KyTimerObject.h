@@ -19,7 +19,8 @@ std::optional<Cardinal> IntervalForFPS(double Value);
 // Property accessors may run on any thread while a pass of the other thread runs the tick
 // step: every field is atomic, except the handler, which a small lock of its own guards, so
 // no value is ever seen half-written; the accessors take no lock of the manager. A handler
-// that is replaced while it runs finishes on the old one.
+// that is replaced while it runs finishes on the old one: a pass calls it without copying it,
+// and the manager keeps a replaced handler until no pass can be running it.
 class TKyTimerObject : public TObject {
  public:
   // Enabled, Interval 1000, RepeatCount 0, SyncEvent True, no handler; the first period
@@ -30,9 +31,20 @@ class TKyTimerObject : public TObject {
   TKyTimerObject& operator=(const TKyTimerObject&) = delete;
 
   // Measured rate of the last period: 1000 / its length in ms; 0 until the first firing.
-  double ActualFPS() const { return FActualFPS.load(std::memory_order_relaxed); }
+  double ActualFPS() const {
+    const Cardinal Period = FLastPeriod.load(std::memory_order_relaxed);
+    return Period == 0 ? 0.0 : 1000.0 / static_cast<double>(Period);
+  }
   // Firings since Enabled last changed, modulo 2^32.
-  Cardinal ExecCount() const { return FExecCount.load(std::memory_order_relaxed); }
+  Cardinal ExecCount() const {
+    // The count at the last change of Enabled is subtracted: a base moved meanwhile means
+    // another thread changed Enabled between the reads, and they are made again.
+    for (;;) {
+      const Cardinal Base = FExecBase.load(std::memory_order_acquire);
+      const Cardinal Count = FExecCount.load(std::memory_order_acquire);
+      if (FExecBase.load(std::memory_order_acquire) == Base) return Count - Base;
+    }
+  }
 
   bool Enabled() const { return FEnabled.load(std::memory_order_relaxed); }
   // A change sets ExecCount to 0; enabling also begins a new period now.
@@ -100,6 +112,8 @@ class TKyTimerObject : public TObject {
 
   // The fire step: counts the firing, calls the handler, then disables the timer when
   // RepeatCount is reached. An exception from the handler passes out before the limit test.
+  // Passes of the manager run one at a time, and only they count firings, except a call of
+  // an object that no manager lists (or from outside a pass), which must not race with a pass.
   virtual void DoTimer();
 
  private:
@@ -107,34 +121,58 @@ class TKyTimerObject : public TObject {
 
   // The rest of the tick step for an object whose Interval has elapsed: the handler test and
   // the bookkeeping of the firing.
-  bool BeginFiring(Cardinal Now);
+  bool BeginFiring(Cardinal Now) {
+    if (!HasHandler()) return false;
+    // Read again: another thread may have begun a new period since the due test; a zero
+    // difference reads as an ActualFPS of 0.
+    FLastPeriod.store(Now - LastTickCount(), std::memory_order_relaxed);
+    FLastTickCount.store(Now, std::memory_order_relaxed);
+    return true;
+  }
   // Tells the manager that this timer may now be due earlier than its last pass found, so
   // that the next pass looks at every timer again.
   void ScheduleChanged() {
     if (FScheduleChanged != nullptr) FScheduleChanged->store(true, std::memory_order_release);
   }
 
-  std::atomic<double> FActualFPS{0.0};
-  std::atomic<bool> FEnabled{true};
-  // Set by the manager, under its list lock, when the object was deleted during a pass: it
-  // no longer fires and is freed when the pass ends. Beside the fields every pass reads.
-  bool FDeletePending = false;
-  // A spin lock held only to copy or replace FOnTimer, never while a handler runs: a mutex
-  // would double the object's size, and a pass over many objects is bound by memory.
-  mutable std::atomic_flag FOnTimerLock;
-  std::atomic<Cardinal> FExecCount{0};
-  std::atomic<Cardinal> FInterval{1000};
+  // The fields that a firing reads and writes come first, so that it touches one cache line.
   std::atomic<Cardinal> FLastTickCount;
-  std::shared_ptr<const TNotifyEvent> FOnTimer;  // null when unassigned; under FOnTimerLock
+  // The length of the last period in ms, of which ActualFPS is 1000 / it, computed when read
+  // rather than at every firing; 0: no firing yet, or one that measured no time.
+  std::atomic<Cardinal> FLastPeriod{0};
+  // Firings ever made, written only by the fire step (a load and a store: passes run one at a
+  // time), and their number at the last change of Enabled, written only by the Enabled
+  // accessor: the two writers never write the same word, so a firing needs no
+  // read-modify-write and a reset made during one is never lost.
+  std::atomic<Cardinal> FExecCount{0};
+  std::atomic<Cardinal> FExecBase{0};
   std::atomic<Cardinal> FRepeatCount{0};
-  std::atomic<bool> FSyncEvent{true};
+  std::atomic<Cardinal> FInterval{1000};
+  // FOnTimer's target, which a pass calls without copying FOnTimer: the manager keeps a
+  // replaced handler alive until no pass can still be running it (TKyTimerMgr::RetireHandler).
+  std::atomic<const TNotifyEvent*> FHandler{nullptr};
   // Whether FOnTimer is set, readable without the lock by the passes' due tests; written under
   // FOnTimerLock with FOnTimer.
   std::atomic<bool> FHasHandler{false};
-  // The manager's flag, set once by the manager that lists the object; null for an object of
-  // no manager.
+  // Set by the manager's pass around the fire step, so that the step knows FHandler is safe to
+  // call without a copy; a call from anywhere else copies FOnTimer.
+  std::atomic<bool> FFiringInPass{false};
+  // Set by the manager, under its list lock, when the object was deleted during a pass: it
+  // no longer fires and is freed when the pass ends.
+  bool FDeletePending = false;
+  std::atomic<bool> FEnabled{true};
+  std::atomic<bool> FSyncEvent{true};
+  // A spin lock held only to copy or replace FOnTimer, never while a handler runs: a mutex
+  // would double the object's size, and a pass over many objects is bound by memory.
+  mutable std::atomic_flag FOnTimerLock;
+  std::shared_ptr<const TNotifyEvent> FOnTimer;  // null when unassigned; under FOnTimerLock
+  // The manager's flag and the manager, set once by the manager that lists the object; null
+  // for an object of no manager.
   std::atomic<bool>* FScheduleChanged = nullptr;
+  TKyTimerMgr* FMgr = nullptr;
 
+  // The fire step's handler call outside a pass, on a copy of the handler.
+  void CallHandlerCopy();
   std::shared_ptr<const TNotifyEvent> Handler() const;
   bool HasHandler() const { return FHasHandler.load(std::memory_order_acquire); }
 };

@@ -22,6 +22,10 @@ std::vector<std::function<void()>>& Finalizations() {
   return List;
 }
 
+// Main thread: the loop has asked the backend for events in this turn. A turn ends where the
+// loop paints and would sleep.
+bool PumpedThisTurn = false;
+
 String ProgramName() {
   return Utf8ToString(program_invocation_short_name != nullptr ? program_invocation_short_name
                                                                : "");
@@ -100,17 +104,27 @@ void TApplication::ProcessMessages() {
   System().ProcessUntilIdle();
 }
 
-// Messages posted without waking (the timer service's idle ticks) may have piled up while the
-// loop slept; they go out one per call as every message does, but without a pump of the
-// backend before each: they were all queued before anything the backend could add now.
+// The backend is asked for events once per turn of the loop: a pump takes everything it has
+// into the queue behind what was posted before, and the messages then queued go out one per
+// call, without asking the backend again, before the next pump. Asking it before every
+// message cost a read of the window system's connection each time, nearly always empty; and
+// messages posted without waking (the timer service's idle ticks), which may have piled up
+// while the loop slept, go out together. A batch delivered with nothing queued behind it ends
+// the turn without asking again: the look before sleeping sees what the backend has already
+// read, and the sleep ends at once when its connection has more.
 void TApplication::HandleMessage() {
-  if (!System().Queue().InRunOfMessagesWithoutWaking()) System().PumpEvents();
+  MessageQueue& Queue = System().Queue();
+  if (Queue.BatchDelivered() && (!PumpedThisTurn || Queue.PendingCount() != 0)) {
+    System().PumpEvents();
+    PumpedThisTurn = true;
+  }
   TLoopHook* const Guest = CurrentLoopHook();
   if (Guest != nullptr) Guest->Turn(false);
-  if (System().Queue().DeliverOne()) return;
+  if (Queue.DeliverOne()) return;
+  PumpedThisTurn = false;
   System().PaintAll();
   if (Guest != nullptr && CurrentLoopHook() == Guest) Guest->Turn(true);
-  if (FTerminated || System().Queue().PendingCount() != 0) return;
+  if (FTerminated || Queue.PendingCount() != 0) return;
   System().IdleOrWait();
 }
 

@@ -45,7 +45,6 @@ bool MessageQueue::Enqueue(HWND Window, const TMessage& Message, bool Counted, T
     Item.Window = Window;
     Item.Message = Message;
     Item.Counted = Counted;
-    Item.WithoutWaking = Wake == TWake::None;
     FQueue.push_back(std::move(Item));
     if (Counted) ++FPostedCount;
   }
@@ -92,23 +91,24 @@ void MessageQueue::Wake() {
   }
 }
 
-bool MessageQueue::InRunOfMessagesWithoutWaking() {
-  if (!FDeliveredWithoutWaking) return false;
+void MessageQueue::TakeBatch() {
   std::lock_guard Guard(FLock);
-  return !FQueue.empty() && FQueue.front().WithoutWaking;
+  FBatchLeft = FQueue.size();
 }
 
 bool MessageQueue::DeliverOne() {
   QueuedItem Item;
   {
     std::lock_guard Guard(FLock);
-    FDeliveredWithoutWaking = false;
-    if (FQueue.empty()) return false;
+    if (FQueue.empty()) {
+      FBatchLeft = 0;
+      return false;
+    }
     Item = std::move(FQueue.front());
     FQueue.pop_front();
     if (Item.Counted) --FPostedCount;
+    if (FBatchLeft != 0) --FBatchLeft;
   }
-  FDeliveredWithoutWaking = Item.WithoutWaking;
   if (Item.Input) {
     try {
       Item.Input();

@@ -144,6 +144,7 @@ void WindowSystem::ForgetControl(TControl* Control) {
 
 void WindowSystem::PumpEvents() {
   CurrentBackend()->PumpEvents();
+  FQueue.TakeBatch();
 }
 
 void WindowSystem::IdleOrWait() {
@@ -179,7 +180,7 @@ void WindowSystem::PaintAll() {
 
 void WindowSystem::ProcessUntilIdle() {
   for (;;) {
-    CurrentBackend()->PumpEvents();
+    PumpEvents();
     bool Delivered = false;
     while (FQueue.DeliverOne())
       Delivered = true;

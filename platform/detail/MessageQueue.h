@@ -35,10 +35,12 @@ class MessageQueue {
   // Delivers the oldest queued item; false when the queue is empty. What its handler throws
   // is reported (see HandlerErrors.h).
   bool DeliverOne();
-  // Main thread. True when the item last delivered and the oldest one queued were both posted
-  // without waking: a run of such messages, all queued before anything that the backend could
-  // add now, so a loop delivers the next one without pumping the backend first.
-  bool InRunOfMessagesWithoutWaking();
+  // Main thread. The loop takes the backend's events in batches: after a pump, everything then
+  // queued (the input just translated and whatever was posted before it) is the batch, which is
+  // delivered before the backend is asked again. True when the last batch is delivered, or the
+  // queue is empty, so that the loop should pump now.
+  void TakeBatch();
+  bool BatchDelivered() const { return FBatchLeft == 0; }
 
   // Wakes a loop that sleeps in Wait. Any thread.
   void WakeUp() {
@@ -55,8 +57,7 @@ class MessageQueue {
     HWND Window = 0;
     TMessage Message;
     std::function<void()> Input;
-    bool Counted = false;        // one of the posted messages that the limit counts
-    bool WithoutWaking = false;  // posted by PostWithoutWaking
+    bool Counted = false;  // one of the posted messages that the limit counts
   };
   enum class TWake : uint8_t { Loop, None };
   bool Enqueue(HWND Window, const TMessage& Message, bool Counted, TWake Wake);
@@ -77,5 +78,5 @@ class MessageQueue {
   std::atomic<bool> FSleepsOnFutex{false};  // how the current or last Wait sleeps
   std::atomic<bool> FSleeping{false};       // the main thread waits in Wait
   std::atomic<bool> FWakeRequested{false};  // WakeUp was called since the last Wait
-  bool FDeliveredWithoutWaking = false;     // main thread: the item last delivered was posted so
+  size_t FBatchLeft = 0;                    // main thread: items of the last batch not delivered
 };

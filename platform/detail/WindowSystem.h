@@ -72,7 +72,8 @@ class WindowSystem {
   void ForgetControl(TControl* Control);
 
   // ---- The loop.
-  // Translates the backend's pending events into queued input, without blocking.
+  // Translates the backend's pending events into queued input, without blocking, and makes
+  // everything queued then the batch to deliver before the next pump.
   void PumpEvents();
   // Nothing to do: lets the backend make work (scripted input), or sleeps until there is some.
   void IdleOrWait();

@@ -373,6 +373,31 @@ TEST_F(KyTimerTest, HandlerMayDeleteItsOwnAndOtherTimersDuringThePass) {
   EXPECT_EQ(Log.size(), 2u);
 }
 
+// A pass calls handlers without copying them: one replaced while it runs (by itself, or by
+// another timer's handler before its turn) must stay alive until the pass is over, and then
+// go; its replacement fires from the next pass on. Under the address sanitizer a handler freed
+// too early shows as a use after free of its captures.
+TEST_F(KyTimerTest, AHandlerReplacedDuringAPassLivesUntilThePassEnds) {
+  auto SelfToken = std::make_shared<std::string>("self");
+  auto OtherToken = std::make_shared<std::string>("other");
+  const std::weak_ptr<std::string> SelfSeen = SelfToken, OtherSeen = OtherToken;
+  TKyTimer* Self = nullptr;
+  TKyTimer* Other = nullptr;
+  Self = NewTimer(1, true, [this, &Self, &Other, Token = std::move(SelfToken)](TObject*) {
+    Self->SetOnTimer(Logger("self again"));
+    Other->SetOnTimer(Logger("other again"));
+    Log.push_back(*Token);  // the captures of the running handler are still there
+  });
+  Other =
+      NewTimer(1, true, [this, Token = std::move(OtherToken)](TObject*) { Log.push_back(*Token); });
+  Run(1);
+  EXPECT_EQ(Log, (std::vector<std::string>{"self", "other again"}));
+  EXPECT_TRUE(SelfSeen.expired());
+  EXPECT_TRUE(OtherSeen.expired());
+  Run(1);
+  EXPECT_EQ(Log, (std::vector<std::string>{"self", "other again", "self again", "other again"}));
+}
+
 TEST_F(KyTimerTest, DeletingTheSameObjectTwiceInAPassFreesItOnce) {
   TKyTimerObject* Victim = nullptr;
   NewTimer(1, true, [&](TObject*) {

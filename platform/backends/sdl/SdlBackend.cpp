@@ -184,6 +184,7 @@ class SdlBackend final : public Backend {
     FHandles[SDL_GetWindowID(Window)] = Handle;
     if (FDescriptor < 0) {
       FDescriptor = SdlConnectionDescriptor(Window);
+      FConnection = SdlConnectionOf(Window);
       if (FOnX11) FClipboard.SetDisplayName(SdlDisplayName(Window));
       if (FDescriptors != nullptr) FDescriptors->Add(FDescriptor);
     }
@@ -322,21 +323,36 @@ class SdlBackend final : public Backend {
   int EventDescriptor() override {
     return FDescriptors != nullptr ? FDescriptors->Descriptor() : FDescriptor;
   }
+  // Without a system call on X11: what Xlib has already read (while presenting a frame, say)
+  // is in its queue, and what SDL made itself in SDL's; anything else on the connection
+  // wakes the loop's poll.
   bool HasQueuedEvents() override {
     if (QuitRequested.load() || FClipboard.HasQueuedEvents()) return true;
-    SDL_PumpEvents();  // moves what Xlib has already read into SDL's queue
-    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return true;
+    if (FConnection != nullptr) return SdlEventsAlreadyRead(FConnection);
+    SDL_PumpEvents();  // another window system: only SDL can tell
+    FPumpedBeforeSleep = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+    return FPumpedBeforeSleep;
   }
   // With the connection's descriptor the loop sleeps until the server or a post wakes it, or
   // until a stalled clipboard transfer is due to be dropped; without one (Wayland) it has to
   // look again now and then.
   int WaitTimeoutMs() override { return FDescriptor >= 0 ? FClipboard.WaitTimeoutMs() : 5; }
+  // One read of the connection, then SDL's queue taken in batches: SDL_PollEvent would read
+  // the connection again for every event it returns, and once more to find none.
   void PumpEvents() override {
     if (QuitRequested.exchange(false)) Input::Quit();
     FClipboard.ProcessEvents();
-    SDL_Event Event;
-    while (SDL_PollEvent(&Event))
-      Translate(Event);
+    if (!FPumpedBeforeSleep) SDL_PumpEvents();
+    FPumpedBeforeSleep = false;
+    constexpr int kBatch = 32;
+    SDL_Event Events[kBatch];
+    for (;;) {
+      const int Count = SDL_PeepEvents(Events, kBatch, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+      for (int I = 0; I < Count; ++I)
+        Translate(Events[I]);
+      if (Count < kBatch) break;
+    }
   }
 
  private:
@@ -492,6 +508,10 @@ class SdlBackend final : public Backend {
   std::map<SDL_SystemCursor, SDL_Cursor*> FCursors;
   SDL_SystemCursor FShape = SDL_SYSTEM_CURSOR_ARROW;  // SDL starts with its default cursor
   int FDescriptor = -1;
+  void* FConnection = nullptr;  // SDL's X11 connection, once a window has shown it
+  // The last look before sleeping pumped SDL and found events: the next pump takes them
+  // without reading the connection again.
+  bool FPumpedBeforeSleep = false;
 };
 
 }  // namespace

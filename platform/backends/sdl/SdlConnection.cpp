@@ -27,6 +27,24 @@ int SdlConnectionDescriptor(SDL_Window* Window) {
   return -1;
 }
 
+void* SdlConnectionOf(SDL_Window* Window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  return X11DisplayOf(Window);
+#else
+  (void)Window;
+  return nullptr;
+#endif
+}
+
+bool SdlEventsAlreadyRead(void* Connection) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  return XEventsQueued(static_cast<Display*>(Connection), QueuedAlready) > 0;
+#else
+  (void)Connection;
+  return false;
+#endif
+}
+
 // Latin-1 keysyms are their code points and Unicode keysyms carry theirs; control characters
 // and keys that type nothing give 0.
 char32_t SdlKeyPressCharacter(const SDL_Event& Event, bool& IsKeyPress) {

@@ -10,6 +10,12 @@ union SDL_Event;
 // The descriptor of the X11 connection of Window, so that the message loop can sleep in
 // poll() until the server sends something; -1 on other window systems.
 int SdlConnectionDescriptor(SDL_Window* Window);
+// The X11 connection of Window, for SdlEventsAlreadyRead; null on other window systems.
+void* SdlConnectionOf(SDL_Window* Window);
+// Whether Xlib keeps events in its queue that it has already read from Connection (while it
+// waited for a reply, say), which the descriptor will not signal. Reads nothing from the
+// connection.
+bool SdlEventsAlreadyRead(void* Connection);
 
 // For an X key press that SDL passed on as a window-system event: IsKeyPress set, and the
 // character the press types with the keyboard's layout and modifiers (0 when none). The
