@@ -7,12 +7,18 @@
 // one colour in all four corners, for a toolkit with a face colour of its own) in its corners,
 // dark label text where the labels are, and a dark caption on the second button, which the
 // demo and the peers of bench/peers/ all paint last. Then it prints one line
-// "first_frame_us <microseconds> pid <pid>",
+// "first_frame_us <microseconds> pid <pid> cpu_us <microseconds>",
+// the last figure being the CPU time (user + system) that COMMAND's threads have spent by then,
 // keeps running until COMMAND exits and returns COMMAND's exit status, so that a script can
 // read COMMAND's /proc entries while it runs and stop it by its pid.
 //
 // Reading the pixels over the X connection costs a fraction of a millisecond, where spawning
 // a screenshot tool for every look would cost tens of milliseconds and blur the figure.
+//
+// The CPU time is read from the process's CPU clock (clock_getcpuclockid), which the kernel
+// keeps in nanoseconds for the whole thread group, threads that have already ended included:
+// summing /proc/PID/task/*/schedstat would miss a helper thread that did its work and was
+// joined before the frame, and /proc/PID/stat counts in 10 ms ticks.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -164,6 +170,7 @@ int main(int argc, char** argv) {
   const long long deadline_ns = start_ns + timeout_ms * 1'000'000LL;
   Window window = 0;
   long long seen_ns = 0;
+  long long cpu_us = -1;
   while (NowNs() < deadline_ns) {
     if (waitpid(child, nullptr, WNOHANG) == child) {
       std::fprintf(stderr, "FirstFrameProbe: the program exited before its first frame\n");
@@ -172,6 +179,10 @@ int main(int argc, char** argv) {
     if (window == 0) window = FindWindow(display, root, title);
     if (window != 0 && ShowsFirstFrame(display, window, background)) {
       seen_ns = NowNs();
+      timespec cpu{};
+      if (clockid_t clock = 0;
+          clock_getcpuclockid(child, &clock) == 0 && clock_gettime(clock, &cpu) == 0)
+        cpu_us = static_cast<long long>(cpu.tv_sec) * 1'000'000 + cpu.tv_nsec / 1000;
       break;
     }
     const timespec pause{0, kPollIntervalNs};
@@ -185,7 +196,14 @@ int main(int argc, char** argv) {
     ExitStatusOf(child);
     return 1;
   }
-  std::printf("first_frame_us %lld pid %d\n", (seen_ns - start_ns) / 1000, static_cast<int>(child));
+  if (cpu_us < 0) {
+    std::fprintf(stderr, "FirstFrameProbe: cannot read the program's CPU clock\n");
+    kill(child, SIGTERM);
+    ExitStatusOf(child);
+    return 1;
+  }
+  std::printf("first_frame_us %lld pid %d cpu_us %lld\n", (seen_ns - start_ns) / 1000,
+              static_cast<int>(child), cpu_us);
   std::fflush(stdout);
   return ExitStatusOf(child);
 }

@@ -7,8 +7,11 @@
 #   - first frame: the time from exec to the whole dialog on screen (labels and the second
 #     button's caption drawn), watched from outside by FirstFrameProbe; median of --runs starts.
 #     Target: demo / floor ≤ 1.15, and below GTK's.
+#   - first-frame CPU: the CPU time (user + system, all threads, ended ones included) the
+#     program has spent when its first frame is seen, read from its CPU clock by FirstFrameProbe;
+#     median of the same starts. Target: demo / floor ≤ 1.0 and demo / FLTK ≤ 1.6.
 #   - peak resident memory: VmHWM of /proc/PID/status as soon as the first frame is seen;
-#     median of the same starts. Target: demo / floor ≤ 1.15, and below GTK's.
+#     median of the same starts. Target: demo / floor ≤ 1.05, and below GTK's.
 #   - key to pixels: the time from a key sent through XTEST (as xdotool sends it) to a change in
 #     the user-name box's pixels, read back over the X connection every 0.1 ms by LoginProbe
 #     (its header says what counts as a change); --keys characters per start, pooled over all
@@ -32,8 +35,11 @@
 #   cmake --preset release
 #   cmake --build --preset release --target Project1 FloorDemo FirstFrameProbe LoginProbe
 #
+# --demo-before PATH adds another build of the demo (an earlier commit's, say) to the same
+# interleaved starts, shown as "demo before" with its own ratios to the floor.
+#
 # usage: bench/login_peers.sh [--build DIR] [--runs N] [--keys N] [--idle-runs N]
-#                             [--idle-seconds S] [--build-peers-only]
+#                             [--idle-seconds S] [--demo-before PATH] [--build-peers-only]
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -44,6 +50,7 @@ keys=20
 idle_runs=3
 idle_seconds=10
 build_only=
+demo_before=
 
 while [ $# -gt 0 ]; do
   case $1 in
@@ -52,8 +59,9 @@ while [ $# -gt 0 ]; do
     --keys) keys=$2; shift 2 ;;
     --idle-runs) idle_runs=$2; shift 2 ;;
     --idle-seconds) idle_seconds=$2; shift 2 ;;
+    --demo-before) demo_before=$2; shift 2 ;;
     --build-peers-only) build_only=1; shift ;;
-    *) sed -n '35,36p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+    *) sed -n '41,42p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
   esac
 done
 
@@ -83,7 +91,7 @@ login_probe=$build/bench/LoginProbe
 for program in "$build/demo/Project1" "$build/bench/FloorDemo" "$first_frame_probe" "$login_probe"; do
   if [ ! -x "$program" ]; then
     echo "login_peers.sh: no program at $program; build it first:" >&2
-    sed -n '32,33p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+    sed -n '35,36p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
     exit 1
   fi
 done
@@ -103,24 +111,35 @@ export SDL_VIDEODRIVER=x11 GDK_BACKEND=x11 GTK_IM_MODULE=gtk-im-context-simple N
 # name: command, window title, background for FirstFrameProbe
 declare -A command=(
   [demo]="$build/demo/Project1"
+  [demo_before]="$demo_before"
   [floor]="$build/bench/FloorDemo"
   [floor_tick]="$build/bench/FloorDemo --tick-thread"
   [fltk]="$peers_dir/fltk_login"
   [gtk]="$peers_dir/gtk_login"
 )
 declare -A title=(
-  [demo]="Tessaly Demo" [floor]="Tessaly Demo" [floor_tick]="Tessaly Demo"
+  [demo]="Tessaly Demo" [demo_before]="Tessaly Demo" [floor]="Tessaly Demo" [floor_tick]="Tessaly Demo"
   [fltk]="Tessaly Demo FLTK" [gtk]="Tessaly Demo GTK"
 )
-declare -A background=([demo]=F0F0F0 [floor]=F0F0F0 [floor_tick]=F0F0F0 [fltk]=any [gtk]=any)
+declare -A background=([demo]=F0F0F0 [demo_before]=F0F0F0 [floor]=F0F0F0 [floor_tick]=F0F0F0 [fltk]=any [gtk]=any)
 declare -A label=(
-  [demo]="demo" [floor]="floor" [floor_tick]="floor + bare 1 ms tick thread"
+  [demo]="demo" [demo_before]="demo before" [floor]="floor" [floor_tick]="floor + bare 1 ms tick thread"
   [fltk]="FLTK 1.3" [gtk]="GTK 3"
 )
 start_names=(demo floor fltk gtk)
 idle_names=(demo floor floor_tick fltk gtk)
+table_names=(demo floor floor_tick fltk gtk)
+if [ -n "$demo_before" ]; then
+  if [ ! -x "$demo_before" ]; then
+    echo "login_peers.sh: no program at $demo_before" >&2
+    exit 1
+  fi
+  start_names+=(demo_before)
+  idle_names+=(demo_before)
+  table_names=(demo demo_before floor floor_tick fltk gtk)
+fi
 for name in "${idle_names[@]}"; do
-  : >"$work/$name.frame" ; : >"$work/$name.hwm" ; : >"$work/$name.keys" ; : >"$work/$name.idle"
+  : >"$work/$name.frame" ; : >"$work/$name.cpu" ; : >"$work/$name.hwm" ; : >"$work/$name.keys" ; : >"$work/$name.idle"
   : >"$work/$name.missed"
 done
 
@@ -149,6 +168,7 @@ for run in $(seq "$runs"); do
     fi
     awk '/^VmHWM:/ { print $2 }' "/proc/$program_pid/status" >>"$work/$name.hwm"
     echo "$first_frame_us" >>"$work/$name.frame"
+    echo "$first_frame_cpu_us" >>"$work/$name.cpu"
     if output=$("$login_probe" --title "${title[$name]}" --pid "$program_pid" keys "$keys" 2>>"$work/$name.err"); then :; else
       echo "login_peers.sh: $name: the key probe failed in run $run: $(tail -n 1 "$work/$name.err")" >&2
     fi
@@ -192,9 +212,10 @@ verdict() {  # ratio, target, "le" or "lt"
     print met ? "met" : "missed" }'
 }
 
-declare -A frame hwm median p95 idle count missed
+declare -A frame cpu hwm median p95 idle count missed
 for name in "${idle_names[@]}"; do
   frame[$name]=$(bench_median <"$work/$name.frame" | scaled 1000 1)
+  cpu[$name]=$(bench_median <"$work/$name.cpu" | scaled 1000 1)
   hwm[$name]=$(bench_median <"$work/$name.hwm" | scaled 1024 1)
   median[$name]=$(bench_median <"$work/$name.keys" | scaled 1000 2)
   p95[$name]=$(quantile 0.95 <"$work/$name.keys" | scaled 1000 2)
@@ -202,15 +223,15 @@ for name in "${idle_names[@]}"; do
   count[$name]=$(wc -l <"$work/$name.keys")
   missed[$name]=$(awk '{ s += $1 } END { print s + 0 }' "$work/$name.missed")
 done
-for name in floor_tick; do frame[$name]=—; hwm[$name]=—; median[$name]=—; p95[$name]=—; done
+for name in floor_tick; do frame[$name]=—; cpu[$name]=—; hwm[$name]=—; median[$name]=—; p95[$name]=—; done
 
 echo
 echo "Load: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min) on $(nproc) cores."
 echo
-echo "| program | first frame (ms) | peak RSS (MiB) | key → pixels median (ms) | key → pixels p95 (ms) | idle CPU (s per 10 s) |"
-echo "| --- | ---: | ---: | ---: | ---: | ---: |"
-for name in demo floor floor_tick fltk gtk; do
-  echo "| ${label[$name]} | ${frame[$name]} | ${hwm[$name]} | ${median[$name]} | ${p95[$name]} | ${idle[$name]} |"
+echo "| program | first frame (ms) | first-frame CPU (ms) | peak RSS (MiB) | key → pixels median (ms) | key → pixels p95 (ms) | idle CPU (s per 10 s) |"
+echo "| --- | ---: | ---: | ---: | ---: | ---: | ---: |"
+for name in "${table_names[@]}"; do
+  echo "| ${label[$name]} | ${frame[$name]} | ${cpu[$name]} | ${hwm[$name]} | ${median[$name]} | ${p95[$name]} | ${idle[$name]} |"
 done
 echo
 echo "First frame and memory: median of $runs starts each. Keys: ${count[demo]} (demo), ${count[floor]} (floor)," \
@@ -225,11 +246,17 @@ row() {  # text, ratio, target text, target, op
 }
 r=$(ratio "${frame[demo]}" "${frame[floor]}"); row "first frame, demo / floor" "$r" "≤ 1.15" 1.15 le
 r=$(ratio "${frame[demo]}" "${frame[gtk]}"); row "first frame, demo / GTK" "$r" "< 1" 1 lt
-r=$(ratio "${hwm[demo]}" "${hwm[floor]}"); row "peak RSS, demo / floor" "$r" "≤ 1.15" 1.15 le
+r=$(ratio "${cpu[demo]}" "${cpu[floor]}"); row "first-frame CPU, demo / floor" "$r" "≤ 1.0" 1.0 le
+r=$(ratio "${cpu[demo]}" "${cpu[fltk]}"); row "first-frame CPU, demo / FLTK" "$r" "≤ 1.6" 1.6 le
+r=$(ratio "${hwm[demo]}" "${hwm[floor]}"); row "peak RSS, demo / floor" "$r" "≤ 1.05" 1.05 le
 r=$(ratio "${hwm[demo]}" "${hwm[gtk]}"); row "peak RSS, demo / GTK" "$r" "< 1" 1 lt
 r=$(ratio "${median[demo]}" "${median[floor]}"); row "key → pixels median, demo / floor" "$r" "≤ 1.1" 1.1 le
 r=$(ratio "${p95[demo]}" "${p95[floor]}"); row "key → pixels p95, demo / floor" "$r" "≤ 1.1" 1.1 le
 r=$(ratio "${idle[demo]}" "${idle[floor_tick]}"); row "idle CPU, demo / (floor + 1 ms tick)" "$r" "≤ 1.2" 1.2 le
+if [ -n "$demo_before" ]; then
+  echo "| first frame; first-frame CPU; peak RSS, demo before / floor | $(ratio "${frame[demo_before]}" "${frame[floor]}"); $(ratio "${cpu[demo_before]}" "${cpu[floor]}"); $(ratio "${hwm[demo_before]}" "${hwm[floor]}") | — | |"
+  echo "| first-frame CPU, demo before / FLTK | $(ratio "${cpu[demo_before]}" "${cpu[fltk]}") | — | |"
+fi
 echo "| first frame, demo / FLTK | $(ratio "${frame[demo]}" "${frame[fltk]}") | — | |"
 echo "| peak RSS, demo / FLTK | $(ratio "${hwm[demo]}" "${hwm[fltk]}") | — | |"
 echo "| key → pixels median, demo / FLTK; demo / GTK | $(ratio "${median[demo]}" "${median[fltk]}"); $(ratio "${median[demo]}" "${median[gtk]}") | — | |"

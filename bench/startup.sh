@@ -4,6 +4,8 @@
 #   - time from exec to the first frame on screen, median of --runs runs, the two programs
 #     interleaved so that both see the same machine load; measured from outside the process by
 #     FirstFrameProbe, which watches the window's pixels;
+#   - the CPU time (user + system, all threads, ended ones included) spent by then, as
+#     FirstFrameProbe reads it from the program's CPU clock, median of those runs;
 #   - peak resident memory (VmHWM) read as soon as the first frame is seen, median of those runs;
 #   - CPU seconds (user + system, all threads) spent in --idle-seconds while the window is open
 #     and idle, scaled to 10 s, median of --idle-runs runs;
@@ -74,6 +76,7 @@ for name in "${names[@]}"; do
   if [ -x "${path[$name]}" ]; then
     present[$name]=1
     : >"$work/$name.frame"
+    : >"$work/$name.cpu"
     : >"$work/$name.hwm"
     : >"$work/$name.idle"
   else
@@ -87,6 +90,7 @@ for run in $(seq "$runs"); do
     if bench_launch "$work/probe.err" "$probe" -- "${path[$name]}"; then
       awk '/^VmHWM:/ { print $2 }' "/proc/$program_pid/status" >>"$work/$name.hwm"
       echo "$first_frame_us" >>"$work/$name.frame"
+      echo "$first_frame_cpu_us" >>"$work/$name.cpu"
       bench_finish
     else
       echo "startup.sh: $name: run $run showed no first frame" >&2
@@ -111,11 +115,12 @@ for run in $(seq "$idle_runs"); do
   done
 done
 
-declare -A frame_ms hwm_mib idle_cpu repaint_us
+declare -A frame_ms cpu_ms hwm_mib idle_cpu repaint_us
 for name in "${names[@]}"; do
-  frame_ms[$name]=n/a hwm_mib[$name]=n/a idle_cpu[$name]=n/a repaint_us[$name]=n/a
+  frame_ms[$name]=n/a cpu_ms[$name]=n/a hwm_mib[$name]=n/a idle_cpu[$name]=n/a repaint_us[$name]=n/a
   [ -n "${present[$name]:-}" ] || continue
   frame_ms[$name]=$(bench_median <"$work/$name.frame" | awk '$1 != "n/a" { $1 = sprintf("%.1f", $1 / 1000) } 1')
+  cpu_ms[$name]=$(bench_median <"$work/$name.cpu" | awk '$1 != "n/a" { $1 = sprintf("%.1f", $1 / 1000) } 1')
   hwm_mib[$name]=$(bench_median <"$work/$name.hwm" | awk '$1 != "n/a" { $1 = sprintf("%.1f", $1 / 1024) } 1')
   idle_cpu[$name]=$(bench_median <"$work/$name.idle")
   if [ ! -x "${repaint_path[$name]}" ]; then
@@ -136,12 +141,12 @@ ratio() {
 frames_seen() { [ -n "${present[$1]:-}" ] && wc -l <"$work/$1.frame" || echo 0; }
 
 echo
-echo "| program | first frame (ms, median of $runs) | peak RSS after first frame (MiB) | idle CPU (s per 10 s) | full repaint (µs, median of $repaints) |"
-echo "| --- | ---: | ---: | ---: | ---: |"
+echo "| program | first frame (ms, median of $runs) | first-frame CPU (ms) | peak RSS after first frame (MiB) | idle CPU (s per 10 s) | full repaint (µs, median of $repaints) |"
+echo "| --- | ---: | ---: | ---: | ---: | ---: |"
 for name in "${names[@]}"; do
-  echo "| $name | ${frame_ms[$name]} | ${hwm_mib[$name]} | ${idle_cpu[$name]} | ${repaint_us[$name]} |"
+  echo "| $name | ${frame_ms[$name]} | ${cpu_ms[$name]} | ${hwm_mib[$name]} | ${idle_cpu[$name]} | ${repaint_us[$name]} |"
 done
-echo "| demo/floor | $(ratio "${frame_ms[demo]}" "${frame_ms[floor]}") | $(ratio "${hwm_mib[demo]}" "${hwm_mib[floor]}") | $(ratio "${idle_cpu[demo]}" "${idle_cpu[floor]}") | $(ratio "${repaint_us[demo]}" "${repaint_us[floor]}") |"
+echo "| demo/floor | $(ratio "${frame_ms[demo]}" "${frame_ms[floor]}") | $(ratio "${cpu_ms[demo]}" "${cpu_ms[floor]}") | $(ratio "${hwm_mib[demo]}" "${hwm_mib[floor]}") | $(ratio "${idle_cpu[demo]}" "${idle_cpu[floor]}") | $(ratio "${repaint_us[demo]}" "${repaint_us[floor]}") |"
 echo
 echo "Runs with a first frame: demo $(frames_seen demo) of $runs, floor $(frames_seen floor) of $runs." \
   "Idle CPU from $idle_runs run(s) of $idle_seconds s, all threads."

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <tuple>
@@ -23,17 +22,6 @@ extern "C" const char* __lsan_default_suppressions() {
 #endif
 
 namespace {
-
-// Fonts that Debian ships outside fontconfig's folders (the wine package's Tahoma among them)
-// are added to the application's font set, so that forms designed for them find them.
-void AddApplicationFontFolders() {
-  static const char* const kFolders[] = {"/usr/share/wine/fonts"};
-  for (const char* Folder : kFolders) {
-    std::error_code Error;
-    if (std::filesystem::is_directory(Folder, Error))
-      FcConfigAppFontAddDir(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(Folder));
-  }
-}
 
 // Warns once per family that fontconfig has to substitute.
 void WarnIfSubstituted(const std::string& Family) {
@@ -74,7 +62,7 @@ FontResource::~FontResource() {
 
 PangoContext* SharedPangoContext() {
   static PangoContext* Context = [] {
-    AddApplicationFontFolders();
+    WaitForFontSystem();
     PangoFontMap* Map = pango_cairo_font_map_get_default();
     PangoContext* Created = pango_font_map_create_context(Map);
     cairo_font_options_t* Options = cairo_font_options_create();

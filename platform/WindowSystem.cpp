@@ -5,6 +5,7 @@
 
 #include "platform/LoopHook.h"
 #include "platform/detail/DeviceContext.h"
+#include "platform/detail/FontResource.h"
 #include "platform/detail/HandlerErrors.h"
 
 WindowSystem& WindowSystem::Instance() {
@@ -23,6 +24,9 @@ void WindowSystem::SetBackend(Backend* NewBackend) {
 }
 
 void WindowSystem::ChooseDesktopBackend() {
+  UseComposeCache();
+  // The window system's start and fontconfig's take about as long; they run side by side.
+  StartFontSystem();
   std::string WhyNot;
   Backend* Chosen = CreateSdlBackend(WhyNot);
   if (Chosen == nullptr) {

@@ -1,4 +1,4 @@
-# shellcheck shell=bash disable=SC2154,SC2034  # work and script are the sourcing script's; it reads first_frame_us
+# shellcheck shell=bash disable=SC2154,SC2034  # work and script are the sourcing script's; it reads first_frame_us and first_frame_cpu_us
 # Shared by the benchmark scripts that run programs in a private X server (source it after
 # setting `work` to the script's temporary folder and `script` to its name for messages):
 # the X server, the program under FirstFrameProbe, the clean-up, and the median.
@@ -39,7 +39,8 @@ bench_start_xvfb() {
 
 # Starts a program under FirstFrameProbe and waits for its first frame: the probe's arguments
 # (its options, --, the program and its arguments) follow the file that collects the probe's
-# errors. Sets probe_pid, program_pid and first_frame_us; returns non-zero (with nothing left
+# errors. Sets probe_pid, program_pid, first_frame_us and first_frame_cpu_us (the program's CPU
+# time, all threads, when its first frame was seen); returns non-zero (with nothing left
 # running) if no frame came.
 bench_launch() {  # error file, probe, probe arguments...
   local errors=$1 out=$work/probe.out
@@ -56,7 +57,7 @@ bench_launch() {  # error file, probe, probe arguments...
     fi
     sleep 0.005
   done
-  read -r _ first_frame_us _ program_pid <"$out"
+  read -r _ first_frame_us _ program_pid _ first_frame_cpu_us <"$out"
 }
 
 # Ends a program started by bench_launch; SDL turns SIGTERM into a quit event, so it closes

@@ -83,3 +83,7 @@ class Backend {
 // The backends that exist; null when the backend cannot start here.
 Backend* CreateSdlBackend(std::string& WhyNot);
 Backend* CreateHeadlessBackend(bool Fallback);
+
+// Lets Xlib keep the parsed Compose table between starts (XCOMPOSECACHE). It changes the
+// process's environment, so it runs before the program starts any thread.
+void UseComposeCache();

@@ -108,6 +108,10 @@ bind_keys() {
   done
 }
 bind_keys 密 李 雷 𠮷
+# The same for the keys that start a composed character: a dead accent and the Compose key.
+for keysym in dead_acute Multi_key; do
+  xmodmap -e "keycode $(xmodmap -pke | awk 'NF == 3 && !found { print $2; found = 1 }') = $keysym"
+done
 
 
 # The id of the one window titled exactly $1, or nothing.
@@ -418,6 +422,15 @@ if set_clipboard "kept"; then
 else
   fail "xclip puts text on the clipboard" "clipboard: $(clipboard_shown)"
 fi
+
+# ---- a dead accent and the Compose key compose through Xlib's input method, from the
+# locale's Compose table: dead acute then e is "é", Compose o c is "©". They replace the
+# selected name.
+click_name_box
+xdotool key End shift+Home
+xdotool key dead_acute e Multi_key o c
+check_message_box "\"确定\" after dead acute, e, Compose, o, c in the user-name box" click_ok "é©" \
+  "$password"
 
 # ---- the password box shows no glyph of the password: with eight asterisks typed into the
 # user-name box and neither box focused (Tab twice moves on to the first button), the password
