@@ -25,10 +25,12 @@ void WindowSystem::SetBackend(Backend* NewBackend) {
 
 void WindowSystem::ChooseDesktopBackend() {
   UseComposeCache();
-  // The window system's start and fontconfig's take about as long; they run side by side.
-  StartFontSystem();
   std::string WhyNot;
   Backend* Chosen = CreateSdlBackend(WhyNot);
+  // fontconfig's start runs beside the making of the forms and their windows. Not beside the
+  // window system's own start: that sets the process's locale around opening the input method,
+  // and fontconfig reads the locale (its number format among others) while it loads.
+  StartFontSystem();
   if (Chosen == nullptr) {
     std::fprintf(stderr, "No display is reachable (%s); running without a window.\n",
                  WhyNot.c_str());
