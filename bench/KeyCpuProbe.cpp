@@ -6,7 +6,8 @@
 // The program holds one input with the focus and the caret at the end of its text. The probe
 // finds the window titled T, gives it the X input focus and lets it settle for a second (focus
 // animations, first caret phases, lazily loaded fonts). It types kWarmUpKeys keys untimed
-// (caches, glyph tables), rests kRestNs and reads the process's CPU time. Then it sends N keys
+// (caches, glyph tables), waits until the program is quiet (below) and reads the process's CPU
+// time. Then it sends N keys
 // through the XTEST extension, which is how xdotool sends a key, so each one takes the
 // program's whole path from the X server on: 'x' (press and release) and BackSpace in turn, so
 // that the text's length stays where it started. The next key is sent once the program has
@@ -20,8 +21,11 @@
 //     not on screen. A program whose timers tick every millisecond never goes quiet and is
 //     paced by its pixels alone.
 // A key with neither sign within kKeyTimeoutNs counts as missed. After the last key the probe
-// rests kRestNs again and reads the CPU time a second time: the keys' CPU is the difference,
-// over the wall time between the two reads.
+// waits until the program is quiet again and reads the CPU time a second time: the keys' CPU is
+// the difference, over the wall time between the two reads. Quiet means that two successive
+// kQuietWindowNs windows cost the program nearly the same CPU time: work a key leaves for
+// later (GTK spends some 300 ms of CPU in the second after a burst of keys at 10,000
+// characters) is done, and only what the program does when idle goes on.
 //
 // Then, without a key, it reads the CPU time over the same wall time once more: what the
 // program spends idle in that time (timers, a blinking caret) is in the first figure too, and
@@ -57,7 +61,9 @@ constexpr long long kPollNs = 100'000;
 constexpr long long kQuietNs = 3'000'000;
 constexpr long long kKeyTimeoutNs = 2'000'000'000;
 constexpr long long kSettleNs = 1'000'000'000;
-constexpr long long kRestNs = 300'000'000;
+constexpr long long kQuietWindowNs = 250'000'000;
+constexpr long long kQuietSlackNs = 1'000'000;  // or a quarter of the window's figure
+constexpr long long kQuietTimeoutNs = 20'000'000'000;
 constexpr long long kFindTimeoutNs = 30'000'000'000;
 
 void SleepNs(long long ns) {
@@ -181,6 +187,25 @@ Window WaitForWindow(Display* display, const std::string& title) {
   return 0;
 }
 
+// Waits until two successive windows cost nearly the same CPU time; false after the timeout.
+bool WaitUntilQuiet(int pid) {
+  const long long start = NowNs();
+  long long before = ProcessCpuNs(pid);
+  long long last = -1;
+  while (NowNs() - start < kQuietTimeoutNs) {
+    SleepNs(kQuietWindowNs);
+    const long long now = ProcessCpuNs(pid);
+    const long long spent = now - before;
+    before = now;
+    if (last >= 0) {
+      const long long difference = spent > last ? spent - last : last - spent;
+      if (difference <= kQuietSlackNs || difference * 4 <= last) return true;
+    }
+    last = spent;
+  }
+  return false;
+}
+
 int Usage(const char* program) {
   std::fprintf(stderr, "usage: %s --title T --pid PID --keys N\n", program);
   return 2;
@@ -237,7 +262,7 @@ int main(int argc, char** argv) {
   missed = 0;
   int by_pixels = 0;
 
-  SleepNs(kRestNs);
+  const bool quiet_before = WaitUntilQuiet(pid);
   const long long cpu_before = ProcessCpuNs(pid);
   const long long wall_before = NowNs();
   for (int i = 0; i < keys; ++i) {
@@ -245,7 +270,7 @@ int main(int argc, char** argv) {
     if (handled == THandled::Missed) ++missed;
     if (handled == THandled::ByPixels) ++by_pixels;
   }
-  SleepNs(kRestNs);
+  const bool quiet_after = WaitUntilQuiet(pid);
   const long long cpu_after = ProcessCpuNs(pid);
   const long long wall = NowNs() - wall_before;
 
@@ -257,6 +282,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "KeyCpuProbe: process %d is gone\n", pid);
     return 1;
   }
+  if (!quiet_before || !quiet_after)
+    std::fprintf(stderr, "KeyCpuProbe: the program did not go quiet %s the keys\n",
+                 quiet_before ? "after" : "before");
   std::printf("keys %d\ncpu_ns %lld\nwall_ns %lld\nidle_cpu_ns %lld\nby_pixels %d\nmissed %d\n",
               keys, cpu_after - cpu_before, wall, idle_after - idle_before, by_pixels, missed);
   return missed > keys / 10 ? 1 : 0;

@@ -7,9 +7,10 @@
 # run) so that all see the same machine load.
 #
 # KeyCpuProbe (its header says how) types --keys keys into each program through XTEST, 'x' and
-# BackSpace in turn, each key paced by the window's pixels, and reads the process's CPU time
-# (all threads, /proc/PID/task/*/schedstat) before and after: raw CPU per key = the difference
-# / keys. It then reads the CPU time of an idle interval of the same wall time in the same
+# BackSpace in turn, each key sent once the last one is handled (the window's pixels changed, or
+# the program's CPU time grew and stopped), and reads the process's CPU time (all threads,
+# /proc/PID/task/*/schedstat) before and after, each time once the program is quiet (work a key
+# leaves for later is counted): raw CPU per key = the difference / keys. It then reads the CPU time of an idle interval of the same wall time in the same
 # process: a program's timers cost CPU while nothing happens (ours ticks at 1 kHz while any timer
 # exists, and the edit's caret timer always does; the floor's and GTK's carets blink, FLTK 1.3's
 # does not), so corrected CPU per key = (keys' CPU - idle CPU) / keys. The corrected figure is
@@ -45,7 +46,7 @@ while [ $# -gt 0 ]; do
     --keys) keys=$2; shift 2 ;;
     --sizes) read -r -a sizes <<<"$2"; shift 2 ;;
     --programs) read -r -a programs <<<"$2"; shift 2 ;;
-    *) sed -n '29,30p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+    *) sed -n '30,31p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
   esac
 done
 
@@ -74,7 +75,7 @@ probe=$build/bench/KeyCpuProbe
 for program in "$build/bench/EditKeystroke" "$build/bench/FloorDemo" "$probe"; do
   if [ ! -x "$program" ]; then
     echo "keystroke_cpu.sh: no program at $program; build it first:" >&2
-    sed -n '26,27p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+    sed -n '27,28p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
     exit 1
   fi
 done
@@ -130,9 +131,9 @@ for run in $(seq "$runs"); do
         2>>"$work/$name.$size.err"); then
         printf '%s\n' "$output" | awk '
           { v[$1] = $2 }
-          END { printf "%.3f %.3f %.3f %d\n", v["cpu_ns"] / v["keys"] / 1e3,
+          END { printf "%.3f %.3f %.3f %d %d\n", v["cpu_ns"] / v["keys"] / 1e3,
                 (v["cpu_ns"] - v["idle_cpu_ns"]) / v["keys"] / 1e3,
-                v["idle_cpu_ns"] / v["wall_ns"] * 1e3, v["missed"] }' >>"$work/$name.$size"
+                v["idle_cpu_ns"] / v["wall_ns"] * 1e3, v["missed"], v["by_pixels"] }' >>"$work/$name.$size"
       else
         echo "keystroke_cpu.sh: $name at $size characters failed in run $run: $(tail -n 1 "$work/$name.$size.err")" >&2
       fi
@@ -164,15 +165,18 @@ echo "Load average (1, 5, 15 min) after each run: ${loads[*]/%/;} on $(nproc) co
 echo
 echo "CPU per keystroke (µs; $keys keys per start, 'x' and BackSpace in turn, through XTEST; median of $runs starts):"
 echo
-echo "| characters | program | raw CPU / key | idle-corrected CPU / key | idle CPU (ms per s) | missed keys (all starts) |"
+echo "| characters | program | raw CPU / key | idle-corrected CPU / key | idle CPU (ms per s) | keys paced by pixels / by CPU; missed (all starts) |"
 echo "| ---: | --- | ---: | ---: | ---: | ---: |"
 declare -A corrected
 for size in "${sizes[@]}"; do
   for name in "${programs[@]}"; do
     corrected[$name.$size]=$(column "$name" "$size" 2)
-    missed=$(if [ -s "$work/$name.$size" ]; then awk '{ s += $4 } END { print s }' "$work/$name.$size"; else echo n/a; fi)
+    paced=n/a
+    if [ -s "$work/$name.$size" ]; then
+      paced=$(awk -v k="$keys" '{ m += $4; p += $5; n += k } END { printf "%d / %d; %d", p, n - p - m, m }' "$work/$name.$size")
+    fi
     echo "| $(grouped "$size") | ${label[$name]} | $(fixed "$(column "$name" "$size" 1)" 1) |" \
-      "$(fixed "${corrected[$name.$size]}" 1) | $(fixed "$(column "$name" "$size" 3)" 3) | $missed |"
+      "$(fixed "${corrected[$name.$size]}" 1) | $(fixed "$(column "$name" "$size" 3)" 1) | $paced |"
   done
 done
 echo
