@@ -16,7 +16,10 @@
 //     before the key (a blinking caret is one to three columns wide; a typed or erased
 //     character and the caret moving past it are more);
 //   - the process's CPU time: it has grown since the key was sent and then stayed the same for
-//     kQuietNs. A toolkit may handle a key without showing it: FLTK 1.3 on X11 draws text in
+//     kQuietNs with no thread running or waiting to run (on a loaded machine a thread that is
+//     runnable but not running gains no CPU time either). kQuietNs is longer than a 60 Hz
+//     frame, so a toolkit whose frame clock puts the paint off to the next frame shows its
+//     pixels first. A toolkit may handle a key without showing it: FLTK 1.3 on X11 draws text in
 //     16-bit coordinates, so in a line some 60,000 pixels wide the end, where the keys go, is
 //     not on screen. A program whose timers tick every millisecond never goes quiet and is
 //     paced by its pixels alone.
@@ -58,7 +61,7 @@ namespace {
 constexpr int kWarmUpKeys = 40;
 constexpr int kChangedColumns = 4;
 constexpr long long kPollNs = 100'000;
-constexpr long long kQuietNs = 3'000'000;
+constexpr long long kQuietNs = 20'000'000;
 constexpr long long kKeyTimeoutNs = 2'000'000'000;
 constexpr long long kSettleNs = 1'000'000'000;
 constexpr long long kQuietWindowNs = 250'000'000;
@@ -129,6 +132,26 @@ long long ProcessCpuNs(int pid) {
   return sum;
 }
 
+// Whether any thread of the process is running or waiting to run: state R in
+// /proc/PID/task/TID/stat, the field after the parenthesised name.
+bool AnyThreadRunnable(int pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (dir == nullptr) return false;
+  bool runnable = false;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream stat(tasks + "/" + entry->d_name + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t name_end = line.rfind(')');
+    if (name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'R')
+      runnable = true;
+  }
+  closedir(dir);
+  return runnable;
+}
+
 enum class THandled { ByPixels, ByCpu, Missed };
 
 // Sends one key (press, release) and waits until the program has handled it.
@@ -150,7 +173,8 @@ THandled TypeKey(Display* display, Window window, int pid, KeyCode key) {
     if (cpu != cpu_seen) {
       cpu_seen = cpu;
       cpu_changed_at = now;
-    } else if (cpu_seen != cpu_sent && now - cpu_changed_at >= kQuietNs) {
+    } else if (cpu_seen != cpu_sent && now - cpu_changed_at >= kQuietNs &&
+               !AnyThreadRunnable(pid)) {
       return THandled::ByCpu;
     }
     if (now - start > kKeyTimeoutNs) return THandled::Missed;
