@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
   if (keystroke_bench::ParseWindowArguments(argc, argv, Args)) {
     Mode = TMeasure::Window;
   } else if (argc < 2 || !ParseMode(argv[1], Mode, Name) ||
-      !keystroke_bench::ParseArguments(Reference ? argc - 1 : argc, argv, 2, Args)) {
+             !keystroke_bench::ParseArguments(Reference ? argc - 1 : argc, argv, 2, Args)) {
     std::fprintf(stderr,
                  "usage: %s --keystroke-bench|--blink-bench|--repaint-bench N REPS [--reference]\n"
                  "       %s --window N\n",

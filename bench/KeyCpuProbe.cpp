@@ -44,16 +44,15 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <dirent.h>
 #include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/ProcessCpu.h"
 #include "support/XWindows.h"
 
 namespace {
@@ -116,42 +115,6 @@ int ChangedColumns(const Picture& before, const Picture& now) {
   return changed;
 }
 
-// Nanoseconds of CPU time of every thread of the process, or -1.
-long long ProcessCpuNs(int pid) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  DIR* dir = opendir(tasks.c_str());
-  if (dir == nullptr) return -1;
-  long long sum = 0;
-  while (const dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
-    long long run_ns = 0;
-    if (stat >> run_ns) sum += run_ns;
-  }
-  closedir(dir);
-  return sum;
-}
-
-// Whether any thread of the process is running or waiting to run: state R in
-// /proc/PID/task/TID/stat, the field after the parenthesised name.
-bool AnyThreadRunnable(int pid) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  DIR* dir = opendir(tasks.c_str());
-  if (dir == nullptr) return false;
-  bool runnable = false;
-  while (const dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    std::ifstream stat(tasks + "/" + entry->d_name + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t name_end = line.rfind(')');
-    if (name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'R')
-      runnable = true;
-  }
-  closedir(dir);
-  return runnable;
-}
-
 enum class THandled { ByPixels, ByCpu, Missed };
 
 // Sends one key (press, release) and waits until the program has handled it.
@@ -181,30 +144,10 @@ THandled TypeKey(Display* display, Window window, int pid, KeyCode key) {
   }
 }
 
-// The first viewable window under parent (depth first) titled exactly title; 0 if none. GTK
-// also names its hidden client-leader window after the program, so the title alone is not
-// enough.
-Window FindShownWindow(Display* display, Window parent, const std::string& title) {
-  XWindowAttributes attributes{};
-  if (HasTitle(display, parent, title) && XGetWindowAttributes(display, parent, &attributes) != 0 &&
-      attributes.map_state == IsViewable)
-    return parent;
-  Window root = 0;
-  Window parent_of_parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (XQueryTree(display, parent, &root, &parent_of_parent, &children, &count) == 0) return 0;
-  Window found = 0;
-  for (unsigned int i = 0; i < count && found == 0; ++i)
-    found = FindShownWindow(display, children[i], title);
-  if (children != nullptr) XFree(children);
-  return found;
-}
-
 Window WaitForWindow(Display* display, const std::string& title) {
   const long long start = NowNs();
   while (NowNs() - start < kFindTimeoutNs) {
-    const Window window = FindShownWindow(display, DefaultRootWindow(display), title);
+    const Window window = FindWindow(display, DefaultRootWindow(display), title, true);
     if (window != 0) return window;
     SleepNs(10'000'000);
   }

@@ -21,8 +21,8 @@
 # FLTK; on an empty box ours ≤ 1.0 × FLTK. Ours / floor and ours / GTK are printed beside them.
 #
 # The peers are installed (Debian packages, only those that are missing) and built (g++ and
-# pkg-config, into build/peers) by this script alone: they are never dependencies of the
-# library, its tests or CI. Ours, the floor and the probe come from the project's release build;
+# pkg-config, into build/peers) by bench/edit_peers.sh, which this script calls: they are never
+# dependencies of the library, its tests or CI. Ours, the floor and the probe come from the project's release build;
 # build them first:
 #   cmake --preset release -DTESSALY_BUILD_BENCH=ON
 #   cmake --build --preset release --target EditKeystroke FloorDemo KeyCpuProbe
@@ -33,7 +33,6 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$repo/build/release
-peers_dir=$repo/build/peers
 runs=3
 keys=2000
 sizes=(0 10000)
@@ -50,26 +49,9 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-# ---- The peers' packages, only those that are missing.
-packages=(g++ pkg-config libfltk1.3-dev libgtk-3-dev xvfb)
-bash "$repo/scripts/install-packages.sh" "${packages[@]}"
-
-# ---- The peers, rebuilt when a source is newer than the program.
-mkdir -p "$peers_dir"
-common=$repo/bench/support/KeystrokeBench.h
-flags=(-std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -I"$repo")
-build_peer() {  # name, then the compiler and linker flags of its toolkit
-  local name=$1 source=$repo/bench/peers/$1.cpp program=$peers_dir/$1
-  shift
-  if [ ! -x "$program" ] || [ "$source" -nt "$program" ] || [ "$common" -nt "$program" ]; then
-    echo "keystroke_cpu.sh: building $program" >&2
-    g++ "${flags[@]}" "$source" -o "$program" "$@"
-  fi
-}
-# shellcheck disable=SC2046  # the toolkits' flags are words
-build_peer fltk_input $(fltk-config --cxxflags) $(fltk-config --ldflags)
-# shellcheck disable=SC2046
-build_peer gtk_entry $(pkg-config --cflags --libs gtk+-3.0)
+# ---- The peers (and their packages), built by the script that owns them.
+bash "$repo/bench/edit_peers.sh" --build-peers-only
+peers_dir=$repo/build/peers
 
 probe=$build/bench/KeyCpuProbe
 for program in "$build/bench/EditKeystroke" "$build/bench/FloorDemo" "$probe"; do
@@ -102,15 +84,6 @@ declare -A command=(
 declare -A title=([ours]=EditKeystroke [floor]="Tessaly Demo" [fltk]=fltk_input [gtk]=gtk_entry)
 declare -A label=([ours]=ours [floor]=floor [fltk]="FLTK 1.3 Fl_Input" [gtk]="GTK 3 GtkEntry")
 
-rotated() {  # offset, names...: the names, the first one moved by offset
-  local offset=$1
-  shift
-  local names=("$@") i
-  for i in $(seq 0 $((${#names[@]} - 1))); do
-    echo "${names[$(((i + offset) % ${#names[@]}))]}"
-  done
-}
-
 # Ends a program: SIGTERM, and SIGKILL if it has not gone within a second (a program that
 # turns SIGTERM into a quit message may not end its loop on it).
 finish() {  # pid
@@ -123,7 +96,7 @@ finish() {  # pid
 loads=()
 for run in $(seq "$runs"); do
   for size in "${sizes[@]}"; do
-    for name in $(rotated "$run" "${programs[@]}"); do
+    for name in $(bench_rotated "$run" "${programs[@]}"); do
       # shellcheck disable=SC2086  # the command is words
       ${command[$name]} "$size" >>"$work/$name.$size.err" 2>&1 &
       program_pid=$!

@@ -440,7 +440,7 @@ class TickThread {
 };
 
 struct Options {
-  int repaints = 0;  // --repaint-bench N
+  int repaints = 0;    // --repaint-bench N
   int characters = 0;  // --text N
   bool tick_thread = false;
 };
