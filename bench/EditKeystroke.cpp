@@ -6,6 +6,10 @@
 //   EditKeystroke --keystroke-bench N REPS [--reference]   prints "keystroke_median_us <value>"
 //   EditKeystroke --blink-bench N REPS [--reference]       prints "blink_median_us <value>"
 //   EditKeystroke --repaint-bench N REPS [--reference]     prints "repaint_median_us <value>"
+//   EditKeystroke --window N   sets up the same window and runs the message loop until the
+//                              program is ended, for bench/keystroke_cpu.sh, which types into
+//                              it from outside: each key then takes the whole path from the X
+//                              server through SDL and the backend to the edit
 //
 // --reference has the edit measure every character and draw every cell on each paint (no width
 // cache, no clipping), for comparison with its usual paint.
@@ -78,7 +82,7 @@ void SendKey(Word VirtualKey, SDL_Scancode ScanCode, const String& Typed) {
   Input::Key(VirtualKey, static_cast<uint32_t>(ScanCode), false, false, false);
 }
 
-enum class TMeasure { Keystroke, Blink, Repaint };
+enum class TMeasure { Keystroke, Blink, Repaint, Window };
 
 // The mode of argv[1], or false for an unknown one.
 bool ParseMode(const char* Option, TMeasure& Mode, const char*& Name) {
@@ -105,11 +109,14 @@ int main(int argc, char** argv) {
   TMeasure Mode = TMeasure::Keystroke;
   const char* Name = nullptr;
   const bool Reference = argc == 5 && std::strcmp(argv[4], "--reference") == 0;
-  if (argc < 2 || !ParseMode(argv[1], Mode, Name) ||
-      !keystroke_bench::ParseArguments(Reference ? argc - 1 : argc, argv, 2, Args)) {
+  if (keystroke_bench::ParseWindowArguments(argc, argv, Args)) {
+    Mode = TMeasure::Window;
+  } else if (argc < 2 || !ParseMode(argv[1], Mode, Name) ||
+             !keystroke_bench::ParseArguments(Reference ? argc - 1 : argc, argv, 2, Args)) {
     std::fprintf(stderr,
-                 "usage: %s --keystroke-bench|--blink-bench|--repaint-bench N REPS [--reference]\n",
-                 argv[0]);
+                 "usage: %s --keystroke-bench|--blink-bench|--repaint-bench N REPS [--reference]\n"
+                 "       %s --window N\n",
+                 argv[0], argv[0]);
     return 2;
   }
   Application->Initialize();
@@ -142,6 +149,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "EditKeystroke: the edit is not focused with %d characters\n",
                  Args.Characters);
     return 1;
+  }
+
+  if (Mode == TMeasure::Window) {
+    while (!Application->Terminated())
+      Application->HandleMessage();
+    delete Form;
+    return 0;
   }
 
   const String Typed(1, static_cast<Char>(keystroke_bench::kTyped));
@@ -189,6 +203,7 @@ int main(int argc, char** argv) {
           },
           [] {}, Settle);
       break;
+    case TMeasure::Window: break;  // ran its loop above
   }
   if (Failed || Edit->Text().size() != static_cast<size_t>(Args.Characters)) {
     std::fprintf(stderr, "EditKeystroke: the keystroke did not insert '%c' at the end\n",

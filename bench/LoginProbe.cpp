@@ -31,17 +31,16 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <dirent.h>
 #include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "support/ProcessCpu.h"
 #include "support/XWindows.h"
 
 namespace {
@@ -127,22 +126,6 @@ void FocusUserNameBox(Display* display, Window window) {
   XTestFakeButtonEvent(display, 1, False, CurrentTime);
   XSync(display, False);
   SleepNs(kSettleNs);
-}
-
-// Nanoseconds of CPU time of every thread of the process, or -1.
-long long ProcessCpuNs(int pid) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  DIR* dir = opendir(tasks.c_str());
-  if (dir == nullptr) return -1;
-  long long sum = 0;
-  while (const dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
-    long long run_ns = 0;
-    if (stat >> run_ns) sum += run_ns;
-  }
-  closedir(dir);
-  return sum;
 }
 
 int Usage(const char* program) {

@@ -24,6 +24,7 @@
 # 100,000 characters, where one such keystroke takes seconds.
 #
 # usage: bench/edit_peers.sh [--ours PATH] [--runs N] [--reps N] [--no-reference]
+#                            [--build-peers-only]
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -32,6 +33,7 @@ peers_dir=$repo/build/peers
 runs=5
 reps=100
 reference=1
+build_only=
 
 while [ $# -gt 0 ]; do
   case $1 in
@@ -39,7 +41,8 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift 2 ;;
     --reps) reps=$2; shift 2 ;;
     --no-reference) reference=; shift ;;
-    *) sed -n '26p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+    --build-peers-only) build_only=1; shift ;;
+    *) sed -n '26,27p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
   esac
 done
 
@@ -63,6 +66,7 @@ build_peer() {  # name, then the compiler and linker flags of its toolkit
 build_peer fltk_input $(fltk-config --cxxflags) $(fltk-config --ldflags)
 # shellcheck disable=SC2046
 build_peer gtk_entry $(pkg-config --cflags --libs gtk+-3.0)
+[ -z "$build_only" ] || exit 0
 
 if [ ! -x "$ours" ]; then
   echo "edit_peers.sh: no program at $ours (build the EditKeystroke target); ours is n/a" >&2

@@ -150,18 +150,8 @@ launch() {  # name
     --background "${background[$1]}" --timeout-ms 30000 -- ${command[$1]}
 }
 
-# The order of the programs turns by one each run.
-rotated() {  # offset, names...
-  local offset=$1
-  shift
-  local names=("$@") i
-  for i in $(seq 0 $((${#names[@]} - 1))); do
-    echo "${names[$(((i + offset) % ${#names[@]}))]}"
-  done
-}
-
 for run in $(seq "$runs"); do
-  for name in $(rotated "$run" "${start_names[@]}"); do
+  for name in $(bench_rotated "$run" "${start_names[@]}"); do
     if ! launch "$name"; then
       echo "login_peers.sh: $name: run $run showed no first frame" >&2
       continue
@@ -180,7 +170,7 @@ for run in $(seq "$runs"); do
 done
 
 for run in $(seq "$idle_runs"); do
-  for name in $(rotated "$run" "${idle_names[@]}"); do
+  for name in $(bench_rotated "$run" "${idle_names[@]}"); do
     launch "$name" || continue
     if output=$("$login_probe" --title "${title[$name]}" --pid "$program_pid" idle "$idle_seconds" 2>>"$work/$name.err"); then
       printf '%s\n' "$output" | awk -v s="$idle_seconds" '/^idle_cpu_s / { printf "%.5f\n", $2 * 10 / s }' >>"$work/$name.idle"

@@ -6,6 +6,9 @@
 //   FloorDemo --tick-thread        the same, plus a bare 1 ms periodic thread that only wakes
 //   FloorDemo --repaint-bench N    paints and presents the whole window N times, then prints
 //                                  "repaint_median_us <value>" and exits
+//   FloorDemo --text N             the user-name box starts with N characters, the text
+//                                  bench/keystroke_cpu.sh types at the end of in every program
+//                                  (bench/support/KeystrokeBench.h)
 //
 // The dialog is the demo's picture at the demo's geometry and in its fonts: the form's face
 // colour, the two labels, the user-name box and the password box (white, a blue frame, text
@@ -42,6 +45,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "bench/support/KeystrokeBench.h"
 
 namespace {
 
@@ -435,7 +440,8 @@ class TickThread {
 };
 
 struct Options {
-  int repaints = 0;  // --repaint-bench N
+  int repaints = 0;    // --repaint-bench N
+  int characters = 0;  // --text N
   bool tick_thread = false;
 };
 
@@ -448,6 +454,11 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       const long count = std::strtol(argv[++i], &end, 10);
       if (*end != '\0' || count <= 0 || count > 10'000'000) return false;
       options.repaints = static_cast<int>(count);
+    } else if (std::strcmp(argv[i], "--text") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      const long count = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || count < 0 || count > 10'000'000) return false;
+      options.characters = static_cast<int>(count);
     } else {
       return false;
     }
@@ -460,7 +471,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: %s [--tick-thread] [--repaint-bench N]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--tick-thread] [--repaint-bench N] [--text N]\n", argv[0]);
     return 2;
   }
 
@@ -488,6 +499,7 @@ int main(int argc, char** argv) {
 
   Painter painter;
   Dialog dialog;
+  dialog.boxes[0].text = keystroke_bench::MakeText(options.characters);
   int status = 1;
   if (!CreatePainter(painter)) {
     std::fprintf(stderr, "FloorDemo: cannot create the back buffer\n");

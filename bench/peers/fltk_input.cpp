@@ -1,7 +1,10 @@
 // One keystroke at the end of a long line in FLTK 1.3's single-line input (Fl_Input), for
 // bench/edit_peers.sh. Built by that script only; never part of the project's build.
 //
-//   fltk_input N REPS   prints "keystroke_median_us <value>"
+//   fltk_input N REPS     prints "keystroke_median_us <value>"
+//   fltk_input --window N  sets up the same window and runs Fl::run() until it is ended, for
+//                          bench/keystroke_cpu.sh, which types into it from outside through
+//                          the X server
 //
 // The window: a plain Fl_Window of 200 x 61 (FLTK's default, single-buffered: its cheapest way
 // to the screen) holding one Fl_Input of 120 x 21 at (40, 20) in FLTK's default font and size.
@@ -51,8 +54,9 @@ void PaintAndSync() {
 
 int main(int argc, char** argv) {
   keystroke_bench::Arguments Args;
-  if (!keystroke_bench::ParseArguments(argc, argv, 1, Args)) {
-    std::fprintf(stderr, "usage: %s N REPS\n", argv[0]);
+  const bool WindowOnly = keystroke_bench::ParseWindowArguments(argc, argv, Args);
+  if (!WindowOnly && !keystroke_bench::ParseArguments(argc, argv, 1, Args)) {
+    std::fprintf(stderr, "usage: %s N REPS\n       %s --window N\n", argv[0], argv[0]);
     return 2;
   }
   const std::string Text = keystroke_bench::MakeText(Args.Characters);
@@ -76,6 +80,7 @@ int main(int argc, char** argv) {
                  Args.Characters);
     return 1;
   }
+  if (WindowOnly) return Fl::run();
 
   const char Typed[2] = {keystroke_bench::kTyped, '\0'};
   bool Failed = false;

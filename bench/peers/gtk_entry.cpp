@@ -1,7 +1,10 @@
 // One keystroke at the end of a long line in GTK 3's single-line input (GtkEntry), for
 // bench/edit_peers.sh. Built by that script only; never part of the project's build.
 //
-//   gtk_entry N REPS   prints "keystroke_median_us <value>"
+//   gtk_entry N REPS     prints "keystroke_median_us <value>"
+//   gtk_entry --window N  sets up the same window and runs gtk_main() until it is ended, for
+//                         bench/keystroke_cpu.sh, which types into it from outside through the
+//                         X server
 //
 // The window: a GtkWindow of 200 x 61 holding, in a GtkFixed at (40, 20), one GtkEntry of
 // 120 x 21 in GTK's default theme and font. The default theme makes an entry at least 34 pixels
@@ -123,8 +126,9 @@ void ActivateWindow(Bench& B) {
 
 int main(int argc, char** argv) {
   keystroke_bench::Arguments Args;
-  if (!keystroke_bench::ParseArguments(argc, argv, 1, Args)) {
-    std::fprintf(stderr, "usage: %s N REPS\n", argv[0]);
+  const bool WindowOnly = keystroke_bench::ParseWindowArguments(argc, argv, Args);
+  if (!WindowOnly && !keystroke_bench::ParseArguments(argc, argv, 1, Args)) {
+    std::fprintf(stderr, "usage: %s N REPS\n       %s --window N\n", argv[0], argv[0]);
     return 2;
   }
   gtk_init(nullptr, nullptr);
@@ -176,6 +180,10 @@ int main(int argc, char** argv) {
   if (Allocation.width != 120 || Allocation.height != 21)
     std::fprintf(stderr, "gtk_entry: note: the entry is %d x %d\n", Allocation.width,
                  Allocation.height);
+  if (WindowOnly) {
+    gtk_main();
+    return 0;
+  }
 
   const char Typed[2] = {keystroke_bench::kTyped, '\0'};
   bool Failed = false;

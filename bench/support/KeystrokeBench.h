@@ -50,6 +50,18 @@ inline bool ParseArguments(int argc, char** argv, int First, Arguments& Out) {
   return true;
 }
 
+// Parses "--window N" at argv[1], argv[2]: the program only sets up its window with N
+// characters and runs its toolkit's loop, for a probe that types into it from outside
+// (bench/keystroke_cpu.sh). False when the arguments are something else.
+inline bool ParseWindowArguments(int argc, char** argv, Arguments& Out) {
+  if (argc != 3 || std::strcmp(argv[1], "--window") != 0) return false;
+  char* End = nullptr;
+  const long Characters = std::strtol(argv[2], &End, 10);
+  if (*End != '\0' || Characters < 0 || Characters > 10'000'000) return false;
+  Out.Characters = static_cast<int>(Characters);
+  return true;
+}
+
 // The first Count characters of the pattern repeated: ASCII, so one byte, one UTF-16 unit and
 // one character each in every toolkit.
 inline std::string MakeText(int Count) {

@@ -27,9 +27,19 @@ inline bool HasTitle(Display* display, Window window, const std::string& title) 
   return matches;
 }
 
+inline bool IsShown(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display, window, &attributes) != 0 &&
+         attributes.map_state == IsViewable;
+}
+
 // The first window under parent (depth first, parent included) titled exactly title; 0 if none.
-inline Window FindWindow(Display* display, Window parent, const std::string& title) {
-  if (HasTitle(display, parent, title)) return parent;
+// With shown_only, only a viewable window counts: GTK also names its hidden client-leader window
+// after the program.
+inline Window FindWindow(Display* display, Window parent, const std::string& title,
+                         bool shown_only = false) {
+  if (HasTitle(display, parent, title) && (!shown_only || IsShown(display, parent)))
+    return parent;
   Window root = 0;
   Window parent_of_parent = 0;
   Window* children = nullptr;
@@ -37,7 +47,7 @@ inline Window FindWindow(Display* display, Window parent, const std::string& tit
   if (XQueryTree(display, parent, &root, &parent_of_parent, &children, &count) == 0) return 0;
   Window found = 0;
   for (unsigned int i = 0; i < count && found == 0; ++i) {
-    found = FindWindow(display, children[i], title);
+    found = FindWindow(display, children[i], title, shown_only);
   }
   if (children != nullptr) XFree(children);
   return found;

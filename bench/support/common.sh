@@ -1,7 +1,8 @@
 # shellcheck shell=bash disable=SC2154,SC2034  # work and script are the sourcing script's; it reads first_frame_us and first_frame_cpu_us
 # Shared by the benchmark scripts that run programs in a private X server (source it after
 # setting `work` to the script's temporary folder and `script` to its name for messages):
-# the X server, the program under FirstFrameProbe, the clean-up, and the median.
+# the X server, the program under FirstFrameProbe, the clean-up, the order of the programs in
+# a run, and the median.
 
 xvfb_pid=
 probe_pid=
@@ -66,6 +67,17 @@ bench_finish() {
   kill "$program_pid" 2>/dev/null || true
   wait "$probe_pid" 2>/dev/null || true
   program_pid='' probe_pid=''
+}
+
+# The names, one per line, the first one moved by offset: the order in which a run starts the
+# programs, turning from run to run.
+bench_rotated() {  # offset, names...
+  local offset=$1
+  shift
+  local names=("$@") i
+  for i in $(seq 0 $((${#names[@]} - 1))); do
+    echo "${names[$(((i + offset) % ${#names[@]}))]}"
+  done
 }
 
 # The median of the numbers on standard input, or n/a when there are none.
