@@ -38,8 +38,7 @@ inline bool IsShown(Display* display, Window window) {
 // after the program.
 inline Window FindWindow(Display* display, Window parent, const std::string& title,
                          bool shown_only = false) {
-  if (HasTitle(display, parent, title) && (!shown_only || IsShown(display, parent)))
-    return parent;
+  if (HasTitle(display, parent, title) && (!shown_only || IsShown(display, parent))) return parent;
   Window root = 0;
   Window parent_of_parent = 0;
   Window* children = nullptr;

@@ -12,6 +12,9 @@
 #define _ATK_EXTERN __attribute__((visibility("hidden"))) extern
 #include <atk/atk.h>
 
+// atk_focus_tracker_notify is deprecated, yet it is what the bridge listens to for focus.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
 namespace {
 
 void* Symbol(const char* Name) {
@@ -35,9 +38,6 @@ auto Real(const char* Name) {
 }  // namespace
 
 #define KY_ATK(Name) Real<&Name>(#Name)
-
-// atk_focus_tracker_notify is deprecated, yet it is what the bridge listens to for focus.
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 GType atk_object_get_type() {
   return KY_ATK(atk_object_get_type)();
