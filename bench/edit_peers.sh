@@ -77,12 +77,7 @@ work=$(mktemp -d)
 script=edit_peers.sh
 # shellcheck source-path=SCRIPTDIR source=support/common.sh
 source "$repo/bench/support/common.sh"
-trap bench_cleanup EXIT
-bench_start_xvfb
-
-# Each toolkit on X11 and nothing else: SDL's X11 video, GTK's X11 backend, GTK's built-in
-# input method (an input-method daemon would add its own round trips) and no accessibility bus.
-export SDL_VIDEODRIVER=x11 GDK_BACKEND=x11 GTK_IM_MODULE=gtk-im-context-simple NO_AT_BRIDGE=1
+bench_start_x11_session
 
 sizes=(100 10000 100000)
 # name: the command before "N REPS"

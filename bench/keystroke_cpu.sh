@@ -54,25 +54,13 @@ bash "$repo/bench/edit_peers.sh" --build-peers-only
 peers_dir=$repo/build/peers
 
 probe=$build/bench/KeyCpuProbe
-for program in "$build/bench/EditKeystroke" "$build/bench/FloorDemo" "$probe"; do
-  if [ ! -x "$program" ]; then
-    echo "keystroke_cpu.sh: no program at $program; build it first:" >&2
-    sed -n '27,28p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
-    exit 1
-  fi
-done
-
 # ---- A private X server on a display nobody uses.
 work=$(mktemp -d)
 script=keystroke_cpu.sh
 # shellcheck source-path=SCRIPTDIR source=support/common.sh
 source "$repo/bench/support/common.sh"
-trap bench_cleanup EXIT
-bench_start_xvfb
-
-# Each toolkit on X11 and nothing else: SDL's X11 video, GTK's X11 backend, GTK's built-in
-# input method (an input-method daemon would add its own round trips) and no accessibility bus.
-export SDL_VIDEODRIVER=x11 GDK_BACKEND=x11 GTK_IM_MODULE=gtk-im-context-simple NO_AT_BRIDGE=1
+bench_require_programs 27,28 "$build/bench/EditKeystroke" "$build/bench/FloorDemo" "$probe"
+bench_start_x11_session
 
 # name: the command before N, the window's title
 declare -A command=(

@@ -88,25 +88,14 @@ build_peer gtk_login $(pkg-config --cflags --libs gtk+-3.0 fontconfig)
 
 first_frame_probe=$build/bench/FirstFrameProbe
 login_probe=$build/bench/LoginProbe
-for program in "$build/demo/Project1" "$build/bench/FloorDemo" "$first_frame_probe" "$login_probe"; do
-  if [ ! -x "$program" ]; then
-    echo "login_peers.sh: no program at $program; build it first:" >&2
-    sed -n '35,36p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
-    exit 1
-  fi
-done
-
 # ---- A private X server on a display nobody uses.
 work=$(mktemp -d)
 script=login_peers.sh
 # shellcheck source-path=SCRIPTDIR source=support/common.sh
 source "$repo/bench/support/common.sh"
-trap bench_cleanup EXIT
-bench_start_xvfb
-
-# Each toolkit on X11 and nothing else: SDL's X11 video, GTK's X11 backend, GTK's built-in
-# input method (an input-method daemon would add its own round trips) and no accessibility bus.
-export SDL_VIDEODRIVER=x11 GDK_BACKEND=x11 GTK_IM_MODULE=gtk-im-context-simple NO_AT_BRIDGE=1
+bench_require_programs 35,36 "$build/demo/Project1" "$build/bench/FloorDemo" \
+  "$first_frame_probe" "$login_probe"
+bench_start_x11_session
 
 # name: command, window title, background for FirstFrameProbe
 declare -A command=(

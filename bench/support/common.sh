@@ -17,6 +17,28 @@ bench_cleanup() {
   rm -rf "$work"
 }
 
+# Exits with the usage lines Lines of the calling script ("27,28") when a program is missing.
+bench_require_programs() {  # lines, programs...
+  local lines=$1 program
+  shift
+  for program; do
+    if [ ! -x "$program" ]; then
+      echo "$script: no program at $program; build it first:" >&2
+      sed -n "${lines}p" "$0" | sed 's/^# \{0,1\}//' >&2
+      exit 1
+    fi
+  done
+}
+
+# The private X server, ended with the script, and each toolkit on X11 and nothing else: SDL's
+# X11 video, GTK's X11 backend, GTK's built-in input method (an input-method daemon would add
+# its own round trips) and no accessibility bus.
+bench_start_x11_session() {
+  trap bench_cleanup EXIT
+  bench_start_xvfb
+  export SDL_VIDEODRIVER=x11 GDK_BACKEND=x11 GTK_IM_MODULE=gtk-im-context-simple NO_AT_BRIDGE=1
+}
+
 # Starts Xvfb on a display nobody uses (the server picks it and writes its number, so neither a
 # lock file nor a socket in the abstract namespace of a server whose files are gone can make a
 # client reach another server) and exports DISPLAY. -br gives a black root window, so nothing on
