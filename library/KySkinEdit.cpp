@@ -521,15 +521,13 @@ void TKyCustomEdit::PaintSkin() {
 
   const TTextChars& Chars = LayOut();
   const int32_t TH = FPaintShortcuts ? FWidths.Height() : FWidths.MeasureHeight();
-  const int32_t Len = static_cast<int32_t>(Chars.size()) - 1;
-  // While composing, the composition stands in place of the selection, which is not shown.
-  const int32_t EndPos = Clamp(ShownCaret(), Len);
+  const int32_t EndPos = Clamp(ShownCaret(), static_cast<int32_t>(Chars.size()) - 1);
   FVirtualPosition = KyEditVirtualPosition(WidthBefore(EndPos), W);
   const TRect TextArea{KyEditTextOrigin, 1, W - KyEditRightMargin, H - 1};
   if (HDC TextContext = CreateClippedDC(Surface->Handle(), TextArea)) {
     {
       TCanvasPaintBinding Binding(FTextCanvas, TextContext);
-      PaintText(Surface->ClipRect(), TH);
+      PaintText(Surface->ClipRect(), TH, EndPos);
     }
     DeleteDC(TextContext);
   }
@@ -545,15 +543,15 @@ void TKyCustomEdit::PaintSkin() {
 
 // Cells that miss the repainted area Clip cannot change a shown pixel: each cell's drawing is
 // clipped to the cell.
-void TKyCustomEdit::PaintText(const TRect& Clip, int32_t TH) {
-  TCanvas* Off = &FTextCanvas;
+void TKyCustomEdit::PaintText(const TRect& Clip, int32_t TH, int32_t EndPos) {
+  TCanvas* Area = &FTextCanvas;
   const int32_t W = Width(), H = Height();
-  Off->Font()->Assign(Font());
+  Area->Font()->Assign(Font());
   const TTextChars& Chars = FChars;
   const int32_t Len = static_cast<int32_t>(Chars.size()) - 1;
+  // While composing, the composition stands in place of the selection, which is not shown.
   const bool Composed = FComposing && !FComposed.empty();
   const int32_t StartPos = Clamp(Composed ? ShownCaret() : FModel.Selection().StartPos, Len);
-  const int32_t EndPos = Clamp(ShownCaret(), Len);
   const int32_t Lo = IntMin(StartPos, EndPos), Hi = IntMax(StartPos, EndPos);
   const bool IsFocused = Focused();
   const int32_t BandTop = (H - TH) / 2;
@@ -591,25 +589,25 @@ void TKyCustomEdit::PaintText(const TRect& Clip, int32_t TH) {
     (Selected ? FSelectedCells : FPlainCells).push_back(Cell);
   }
   if (!FSelectedCells.empty()) {
-    Off->Brush()->SetColor(FSelectColor);
-    Off->Brush()->SetStyle(bsSolid);
-    Off->FillRect(
+    Area->Brush()->SetColor(FSelectColor);
+    Area->Brush()->SetStyle(bsSolid);
+    Area->FillRect(
         {FSelectedCells.front().Left, BandTop, FSelectedCells.back().Right, BandTop + TH});
   }
-  Off->Brush()->SetStyle(bsClear);
+  Area->Brush()->SetStyle(bsClear);
   for (const bool Selected : {false, true}) {
     const std::vector<TTextCell>& Cells = Selected ? FSelectedCells : FPlainCells;
     if (Cells.empty()) continue;
     // A font change lets go of the resolved font: change the colour only when it differs.
     const TColor Ink = Selected ? FSelectFontColor : Plain;
-    if (Off->Font()->Color() != Ink) Off->Font()->SetColor(Ink);
+    if (Area->Font()->Color() != Ink) Area->Font()->SetColor(Ink);
     if (FPaintShortcuts) {
-      DrawTextCells(Off->Handle(), Cells, 1, H - 1);
+      DrawTextCells(Area->Handle(), Cells, 1, H - 1);
     } else {
       // The reference: one call per cell, as the text library draws one text.
       for (const TTextCell& Cell : Cells) {
         TRect Box{Cell.Left, 1, Cell.Right, H - 1};
-        DrawTextW(Off->Handle(), Cell.Text, -1, Box, kCellFormat);
+        DrawTextW(Area->Handle(), Cell.Text, -1, Box, kCellFormat);
       }
     }
   }
@@ -619,9 +617,9 @@ void TKyCustomEdit::PaintText(const TRect& Clip, int32_t TH) {
     const int32_t From = Clamp(FModel.SelStart(), Len);
     const int32_t To = Clamp(From + Length(FComposed), Len);
     const int32_t Y = IntMin(BandTop + TH, H - 2);
-    Off->Pen()->SetColor(TextColor());
-    Off->MoveTo(static_cast<int32_t>(Origin + WidthBefore(From)), Y);
-    Off->LineTo(static_cast<int32_t>(Origin + WidthBefore(To)), Y);
+    Area->Pen()->SetColor(TextColor());
+    Area->MoveTo(static_cast<int32_t>(Origin + WidthBefore(From)), Y);
+    Area->LineTo(static_cast<int32_t>(Origin + WidthBefore(To)), Y);
   }
 }
 

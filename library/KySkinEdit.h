@@ -224,8 +224,9 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
   // Tells the input method where the caret is, while the edit has the focus.
   void UpdateInputMethodRect(int32_t CaretX);
   int32_t CharWidth(Char C, Char Low);
-  // Draws the text, the selection band and the composition underline on the text canvas.
-  void PaintText(const TRect& Clip, int32_t TextHeight);
+  // Draws the text, the selection band and the composition underline on the text canvas, for
+  // the repainted area Clip, text of height TextHeight and the caret end at CaretEnd.
+  void PaintText(const TRect& Clip, int32_t TextHeight, int32_t CaretEnd);
   // Brings the character table and its sums up to date with the text, the font and the
   // password character: from the first changed code unit on, or whole without shortcuts.
   const TTextChars& LayOut();

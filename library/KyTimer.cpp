@@ -65,7 +65,6 @@ void TKyTimerMgr::StopTimer() {
 
 TKyTimerObject* TKyTimerMgr::AddTimer() {
   auto* TimerObject = new TKyTimerObject;
-  TimerObject->FScheduleChanged = &FScheduleChanged;
   TimerObject->FMgr = this;
   TList<TKyTimerObject*>* List = FTimerList->LockList();
   try {

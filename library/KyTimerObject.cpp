@@ -98,12 +98,15 @@ void TKyTimerObject::SetOnTimer(TNotifyEvent Value) {
     THandlerGuard Guard(FOnTimerLock);
     FOnTimer.swap(New);
     FHandler.store(FOnTimer.get(), std::memory_order_seq_cst);
-    FHasHandler.store(FOnTimer != nullptr, std::memory_order_release);
   }
   ScheduleChanged();
   // New now holds the old handler and outlives the guard: a handler whose captures do work
   // when destroyed never runs it under the lock. A pass may be running it without a copy.
   if (New != nullptr && FMgr != nullptr) FMgr->RetireHandler(std::move(New));
+}
+
+void TKyTimerObject::ScheduleChanged() {
+  if (FMgr != nullptr) FMgr->FScheduleChanged.store(true, std::memory_order_release);
 }
 
 void TKyTimerObject::DoTimer() {

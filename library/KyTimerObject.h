@@ -131,9 +131,7 @@ class TKyTimerObject : public TObject {
   }
   // Tells the manager that this timer may now be due earlier than its last pass found, so
   // that the next pass looks at every timer again.
-  void ScheduleChanged() {
-    if (FScheduleChanged != nullptr) FScheduleChanged->store(true, std::memory_order_release);
-  }
+  void ScheduleChanged();
 
   // The fields that a firing reads and writes come first, so that it touches one cache line.
   std::atomic<Cardinal> FLastTickCount;
@@ -148,12 +146,11 @@ class TKyTimerObject : public TObject {
   std::atomic<Cardinal> FExecBase{0};
   std::atomic<Cardinal> FRepeatCount{0};
   std::atomic<Cardinal> FInterval{1000};
-  // FOnTimer's target, which a pass calls without copying FOnTimer: the manager keeps a
-  // replaced handler alive until no pass can still be running it (TKyTimerMgr::RetireHandler).
+  // FOnTimer's target, which a pass calls without copying FOnTimer (the manager keeps a
+  // replaced handler alive until no pass can still be running it, TKyTimerMgr::RetireHandler),
+  // and which the passes' due tests read, without the lock, to know whether there is a
+  // handler. Written under FOnTimerLock with FOnTimer.
   std::atomic<const TNotifyEvent*> FHandler{nullptr};
-  // Whether FOnTimer is set, readable without the lock by the passes' due tests; written under
-  // FOnTimerLock with FOnTimer.
-  std::atomic<bool> FHasHandler{false};
   // Set by the manager's pass around the fire step, so that the step knows FHandler is safe to
   // call without a copy; a call from anywhere else copies FOnTimer.
   std::atomic<bool> FFiringInPass{false};
@@ -166,13 +163,11 @@ class TKyTimerObject : public TObject {
   // would double the object's size, and a pass over many objects is bound by memory.
   mutable std::atomic_flag FOnTimerLock;
   std::shared_ptr<const TNotifyEvent> FOnTimer;  // null when unassigned; under FOnTimerLock
-  // The manager's flag and the manager, set once by the manager that lists the object; null
-  // for an object of no manager.
-  std::atomic<bool>* FScheduleChanged = nullptr;
+  // The manager that lists the object, set once by it; null for an object of no manager.
   TKyTimerMgr* FMgr = nullptr;
 
   // The fire step's handler call outside a pass, on a copy of the handler.
   void CallHandlerCopy();
   std::shared_ptr<const TNotifyEvent> Handler() const;
-  bool HasHandler() const { return FHasHandler.load(std::memory_order_acquire); }
+  bool HasHandler() const { return FHandler.load(std::memory_order_acquire) != nullptr; }
 };

@@ -354,8 +354,10 @@ std::vector<PreparedLine> PrepareLines(FontResource& Font, std::u16string_view S
 // a line is laid out only when it is measured or may show, and let go after its use.
 struct LaidOutLine {
   LaidOutLine(FontResource& Font, const PreparedLine& Line) {
-    int32_t Height = 0;
-    Layout = Font.Layouts.Acquire(Font, Line.Text, Line.UnderlineIndex, Width, Height, Baseline);
+    TextLayoutFacts Facts;
+    Layout = Font.Layouts.Acquire(Font, Line.Text, Line.UnderlineIndex, Facts);
+    Width = Facts.Width;
+    Baseline = Facts.Baseline;
   }
   ~LaidOutLine() {
     if (Layout != nullptr) g_object_unref(Layout);

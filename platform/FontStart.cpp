@@ -1,6 +1,6 @@
 // fontconfig's start: reading its configuration files and mapping its font caches costs several
-// milliseconds, which a desktop program can spend on a thread of its own while the window system
-// starts on the main thread. The first use of a font waits for it.
+// milliseconds, which a desktop program can spend on a thread of its own while the main thread
+// makes its forms and their windows. The first use of a font waits for it.
 
 #include <fontconfig/fontconfig.h>
 

@@ -20,17 +20,6 @@ void TextLayoutCache::DropIfStale() {
 }
 
 PangoLayout* TextLayoutCache::Acquire(const FontResource& Font, std::u16string_view Text,
-                                      int32_t UnderlineIndex, int32_t& Width, int32_t& Height,
-                                      int& Baseline) {
-  TextLayoutFacts Facts;
-  PangoLayout* Layout = Acquire(Font, Text, UnderlineIndex, Facts);
-  Width = Facts.Width;
-  Height = Facts.Height;
-  Baseline = Facts.Baseline;
-  return Layout;
-}
-
-PangoLayout* TextLayoutCache::Acquire(const FontResource& Font, std::u16string_view Text,
                                       int32_t UnderlineIndex, TextLayoutFacts& Facts,
                                       bool SerialChecked) {
   if (UnderlineIndex < 0 || static_cast<size_t>(UnderlineIndex) >= Text.size())

@@ -30,14 +30,11 @@ class TextLayoutCache {
   ~TextLayoutCache();
 
   // The layout of Text in Font with the UTF-16 unit at UnderlineIndex underlined (-1: none),
-  // as CreateTextLayout makes it, with its size in pixels and its baseline (Pango units). The
+  // as CreateTextLayout makes it, with what is known of it (its size, baseline and ink). The
   // caller receives a reference of its own (g_object_unref) to a layout that others may share:
-  // it must not change it, and copies it to change it.
-  PangoLayout* Acquire(const FontResource& Font, std::u16string_view Text, int32_t UnderlineIndex,
-                       int32_t& Width, int32_t& Height, int& Baseline);
-  // The same, with everything known of the layout. A caller that acquires many layouts in one
-  // drawing calls DropIfStale once before them and passes SerialChecked: asking Pango whether
-  // its fonts changed costs about as much as finding a layout.
+  // it must not change it, and copies it to change it. A caller that acquires many layouts in
+  // one drawing calls DropIfStale once before them and passes SerialChecked: asking Pango
+  // whether its fonts changed costs about as much as finding a layout.
   PangoLayout* Acquire(const FontResource& Font, std::u16string_view Text, int32_t UnderlineIndex,
                        TextLayoutFacts& Facts, bool SerialChecked = false);
   // Forgets every layout when the Pango context's fonts or options changed since they were made.

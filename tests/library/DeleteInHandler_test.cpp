@@ -1,6 +1,7 @@
 // Who deletes whom, from where: a handler deletes the control that received the event, a
 // sibling, the engine or the host form, from every key, mouse, wheel, enter/leave, focus, click
-// and paint path of the control and of the host form; then the form goes on receiving input.
+// and paint path of the control and of the host form (the focus also as a label's accelerator
+// moves it, where the label may be the victim); then the form goes on receiving input.
 // Also the control whose attach failed, and several engines hooked on one host.
 //
 // Every row is a test of its own, which ctest runs in a process of its own, so that one
@@ -20,6 +21,7 @@
 #include "library/KySkinEngine.h"
 #include "platform/Clipbrd.h"
 #include "platform/Forms.h"
+#include "platform/StdCtrls.h"
 #include "platform/backends/headless/Headless.h"
 #include "support/EngineHost.h"
 
@@ -59,6 +61,8 @@ enum class Place {
   ChangeMiddlePaste,
   ChangeWordDelete,
   ChangeCut,
+  AccelSetFocus,  // WM_SETFOCUS and WM_KILLFOCUS as a label's accelerator moves the focus
+  AccelKillFocus,
 };
 
 constexpr Place kPlaces[] = {
@@ -110,11 +114,14 @@ const char* PlaceName(Place P) {
     case Place::ChangeMiddlePaste: return "ChangeMiddlePaste";
     case Place::ChangeWordDelete: return "ChangeWordDelete";
     case Place::ChangeCut: return "ChangeCut";
+    case Place::AccelSetFocus: return "AccelSetFocus";
+    case Place::AccelKillFocus: return "AccelKillFocus";
   }
   return "?";
 }
 
-enum class Victim { Self, Sibling, Engine, Form };
+// Label: the label whose accelerator is being answered.
+enum class Victim { Self, Sibling, Engine, Form, Label };
 constexpr Victim kVictims[] = {Victim::Self, Victim::Sibling, Victim::Engine, Victim::Form};
 
 const char* VictimName(Victim V) {
@@ -123,6 +130,7 @@ const char* VictimName(Victim V) {
     case Victim::Sibling: return "Sibling";
     case Victim::Engine: return "Engine";
     case Victim::Form: return "Form";
+    case Victim::Label: return "Label";
   }
   return "?";
 }
@@ -178,7 +186,9 @@ class Striking : public Base {
   void Dispatch(TMessage& Message) override {
     if (Message.Msg == WM_SETFOCUS || Message.Msg == WM_KILLFOCUS) {
       TComponentRef<TComponent> Me(this);
-      StrikeAt(Message.Msg == WM_SETFOCUS ? Place::SetFocus : Place::KillFocus, this);
+      const bool Set = Message.Msg == WM_SETFOCUS;
+      if (!StrikeAt(Set ? Place::SetFocus : Place::KillFocus, this))
+        StrikeAt(Set ? Place::AccelSetFocus : Place::AccelKillFocus, this);
       if (!Me.Alive()) return;
     }
     Base::Dispatch(Message);
@@ -220,6 +230,7 @@ constexpr TRect kSiblingArea{120, 20, 180, 44};
 constexpr TPoint kOnControl{40, 30};
 constexpr TPoint kOnSibling{140, 30};
 constexpr TPoint kEmpty{200, 100};  // on the form, outside both controls
+constexpr TRect kLabelArea{20, 60, 80, 76};
 
 class Scene {
  public:
@@ -229,12 +240,17 @@ class Scene {
     Engine = Host.Engine;
     Control = Make(K, kControlArea, u"&Go");
     Sibling = Make(K, kSiblingArea, u"&Stop");
+    Label = new TLabel(Form);
+    Label->SetParent(Form);
+    Label->SetBounds(kLabelArea.Left, kLabelArea.Top, kLabelArea.Width(), kLabelArea.Height());
+    Label->SetCaption(u"&Name");
     Form->Show();
     Headless::RunUntilIdle();
     FormRef = Form;
     EngineRef = Engine;
     ControlRef = Control;
     SiblingRef = Sibling;
+    LabelRef = Label;
   }
   ~Scene() {
     if (TForm* F = FormRef.Get()) delete F;
@@ -252,6 +268,7 @@ class Scene {
       case Victim::Sibling: delete SiblingRef.Get(); break;
       case Victim::Engine: delete EngineRef.Get(); break;
       case Victim::Form: delete FormRef.Get(); break;
+      case Victim::Label: delete LabelRef.Get(); break;
     }
   }
   bool VictimAlive(Victim V) const {
@@ -260,6 +277,7 @@ class Scene {
       case Victim::Sibling: return SiblingRef.Alive();
       case Victim::Engine: return EngineRef.Alive();
       case Victim::Form: return FormRef.Alive();
+      case Victim::Label: return LabelRef.Alive();
     }
     return false;
   }
@@ -355,9 +373,11 @@ class Scene {
   TKyControlEngine* Engine;
   TKySkinControl* Control;
   TKySkinControl* Sibling;
+  TLabel* Label;  // names no control until a place needs it
   TComponentRef<TForm> FormRef;
   TComponentRef<TKyControlEngine> EngineRef;
   TComponentRef<TKySkinControl> ControlRef, SiblingRef;
+  TComponentRef<TLabel> LabelRef;
 
  private:
   TKySkinControl* Make(Kind K, TRect Area, const String& Caption) {
@@ -512,6 +532,17 @@ void Reach(Scene& S, Place P, Strike& Armed) {
       Arm();
       Headless::Chord({VK_LSHIFT}, VK_DELETE);
       break;
+    case Place::AccelSetFocus:
+      S.Label->SetFocusControl(S.Control);
+      Arm();
+      Headless::Chord({VK_LMENU}, 'N');
+      break;
+    case Place::AccelKillFocus:
+      Activate();
+      S.Label->SetFocusControl(S.Sibling);
+      Arm();
+      Headless::Chord({VK_LMENU}, 'N');
+      break;
   }
   Run();
 }
@@ -582,6 +613,10 @@ std::vector<Row> AllRows() {
   for (Place P : kChangePlaces)
     for (Victim V : kVictims)
       Rows.push_back({Kind::Edit, P, V});
+  for (Kind K : {Kind::Plain, Kind::Button, Kind::Edit})
+    for (Place P : {Place::AccelSetFocus, Place::AccelKillFocus})
+      for (Victim V : {Victim::Self, Victim::Sibling, Victim::Engine, Victim::Form, Victim::Label})
+        Rows.push_back({K, P, V});
   return Rows;
 }
 
