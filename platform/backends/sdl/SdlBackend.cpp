@@ -15,6 +15,7 @@
 #include "platform/backends/sdl/SdlClipboard.h"
 #include "platform/backends/sdl/SdlConnection.h"
 #include "platform/backends/sdl/XErrors.h"
+#include "platform/backends/sdl/XWindowPresenter.h"
 #include "platform/detail/Input.h"
 #include "platform/detail/WindowSystem.h"
 
@@ -160,6 +161,7 @@ class SdlBackend final : public Backend {
     ReleaseQuitSignal(SIGTERM, PreviousTerminate);
     for (auto& [Shape, Cursor] : FCursors)
       SDL_FreeCursor(Cursor);
+    FPresenters.clear();
     for (auto& [Handle, Window] : FWindows)
       SDL_DestroyWindow(Window);
     FClipboard.Close();
@@ -182,6 +184,9 @@ class SdlBackend final : public Backend {
       throw Exception(Utf8ToString(std::string("Cannot create a window: ") + SDL_GetError()));
     FWindows[Handle] = Window;
     FHandles[SDL_GetWindowID(Window)] = Handle;
+    if (FOnX11)
+      if (auto Presenter = XWindowPresenter::For(Window))
+        FPresenters[Handle] = std::move(Presenter);
     if (FDescriptor < 0) {
       FDescriptor = SdlConnectionDescriptor(Window);
       FConnection = SdlConnectionOf(Window);
@@ -193,6 +198,7 @@ class SdlBackend final : public Backend {
     auto Found = FWindows.find(Handle);
     if (Found == FWindows.end()) return;
     FHandles.erase(SDL_GetWindowID(Found->second));
+    FPresenters.erase(Handle);
     SDL_DestroyWindow(Found->second);
     FWindows.erase(Found);
   }
@@ -222,9 +228,13 @@ class SdlBackend final : public Backend {
   void Present(HWND Handle, cairo_surface_t* BackBuffer, const std::vector<TRect>& Rects) override {
     SDL_Window* W = WindowOf(Handle);
     if (W == nullptr || Rects.empty()) return;
+    cairo_surface_flush(BackBuffer);
+    if (auto Found = FPresenters.find(Handle); Found != FPresenters.end()) {
+      Found->second->Present(BackBuffer, Rects);
+      return;
+    }
     SDL_Surface* Target = SDL_GetWindowSurface(W);
     if (Target == nullptr) return;
-    cairo_surface_flush(BackBuffer);
     std::vector<SDL_Rect> Areas;
     Areas.reserve(Rects.size());
     for (const TRect& R : Rects)
@@ -503,6 +513,8 @@ class SdlBackend final : public Backend {
   SdlClipboard FClipboard;
   std::unique_ptr<DescriptorSet> FDescriptors;  // SDL's and the clipboard's connections
   std::unordered_map<HWND, SDL_Window*> FWindows;
+  // The windows presented without SDL's window surface (see XWindowPresenter.h).
+  std::unordered_map<HWND, std::unique_ptr<XWindowPresenter>> FPresenters;
   String FPlainTyped;  // what the last X key press typed while the input method is off
   std::unordered_map<Uint32, HWND> FHandles;
   std::map<SDL_SystemCursor, SDL_Cursor*> FCursors;
