@@ -91,6 +91,12 @@ void MessageQueue::Wake() {
   }
 }
 
+void MessageQueue::DrainWake(const pollfd& WakeDescriptor) {
+  if ((WakeDescriptor.revents & POLLIN) == 0) return;
+  uint64_t Drained;
+  [[maybe_unused]] ssize_t Read = read(FWakeDescriptor, &Drained, sizeof Drained);
+}
+
 void MessageQueue::TakeBatch() {
   std::lock_guard Guard(FLock);
   FBatchLeft = FQueue.size();
@@ -149,10 +155,6 @@ void MessageQueue::Wait(Backend& Events, int TimeoutMs) {
   FSleepsOnFutex.store(OnFutex);
   FSleeping.store(true);
   const uint32_t Serial = FWakeSerial.load();
-  if (!OnFutex) {
-    uint64_t Drained;
-    [[maybe_unused]] ssize_t Read = read(FWakeDescriptor, &Drained, sizeof Drained);
-  }
   if (FWakeRequested.exchange(false) || PendingCount() != 0 || Events.HasQueuedEvents()) {
     FSleeping.store(false);
     return;
@@ -165,6 +167,7 @@ void MessageQueue::Wait(Backend& Events, int TimeoutMs) {
     pollfd Descriptors[2] = {{FWakeDescriptor, POLLIN, 0}, {BackendDescriptor, POLLIN, 0}};
     while (poll(Descriptors, 2, TimeoutMs) < 0 && errno == EINTR) {
     }
+    DrainWake(Descriptors[0]);
   } else {
     // The guest's descriptors join the loop's; a backend without one is left out (poll
     // ignores a negative descriptor).
@@ -173,6 +176,7 @@ void MessageQueue::Wait(Backend& Events, int TimeoutMs) {
     Guest->BeforeSleep(Descriptors, TimeoutMs);
     while (poll(Descriptors.data(), Descriptors.size(), TimeoutMs) < 0 && errno == EINTR) {
     }
+    DrainWake(Descriptors[0]);
     Guest->AfterSleep(Descriptors, First);
   }
   FSleeping.store(false);

@@ -12,6 +12,7 @@
 
 class Backend;
 class WindowTable;
+struct pollfd;
 
 class MessageQueue {
  public:
@@ -64,6 +65,8 @@ class MessageQueue {
   void Wake();
   // A post wakes the loop only when it sleeps (or is about to): one system call saved a post.
   void WakeIfSleeping();
+  // Empties the eventfd when poll found it readable.
+  void DrainWake(const pollfd& WakeDescriptor);
   void DeliverMessage(HWND Window, TMessage& Message);
 
   WindowTable& FWindows;
