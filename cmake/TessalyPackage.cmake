@@ -25,17 +25,24 @@ install(TARGETS testing EXPORT TessalyTestingTargets
   ARCHIVE COMPONENT testing EXCLUDE_FROM_ALL
   FILE_SET HEADERS DESTINATION ${TESSALY_INSTALL_INCLUDEDIR} COMPONENT testing EXCLUDE_FROM_ALL)
 
-# Programs compile against Cairo and Pango through the platform's headers; SDL2, Xlib and gdk-pixbuf
-# are the platform's own business, but a program linking the static libraries links them too.
+# Programs compile against Cairo and Pango through the platform's headers; SDL2 and Xlib are the
+# platform's own business, but a program linking the static libraries links them too. gdk-pixbuf
+# is linked by neither: the platform opens it (dlopen) when it decodes its first picture.
+set(CMAKE_DL_LIBS_FLAG "")
+if(CMAKE_DL_LIBS)
+  set(CMAKE_DL_LIBS_FLAG "-l${CMAKE_DL_LIBS}")
+endif()
 get_target_property(_tessaly_platform_type platform TYPE)
 if(_tessaly_platform_type STREQUAL "STATIC_LIBRARY")
   set(TESSALY_STATIC ON)
-  set(TESSALY_PC_REQUIRES "cairo pangocairo fontconfig sdl2 x11 gdk-pixbuf-2.0")
+  set(TESSALY_PC_REQUIRES "cairo pangocairo fontconfig sdl2 x11")
   set(TESSALY_PC_REQUIRES_PRIVATE "")
+  set(TESSALY_PC_PLATFORM_LIBS "${CMAKE_DL_LIBS_FLAG}")
 else()
   set(TESSALY_STATIC OFF)
   set(TESSALY_PC_REQUIRES "cairo pangocairo fontconfig")
-  set(TESSALY_PC_REQUIRES_PRIVATE "sdl2 x11 gdk-pixbuf-2.0")
+  set(TESSALY_PC_REQUIRES_PRIVATE "sdl2 x11")
+  set(TESSALY_PC_PLATFORM_LIBS "")
 endif()
 
 # ---- The CMake package
@@ -87,10 +94,6 @@ if(TESSALY_STATIC)
 else()
   set(TESSALY_PC_ACCESSIBILITY_REQUIRES "gobject-2.0")
   set(TESSALY_PC_ACCESSIBILITY_REQUIRES_PRIVATE "dbus-1")
-endif()
-set(CMAKE_DL_LIBS_FLAG "")
-if(CMAKE_DL_LIBS)
-  set(CMAKE_DL_LIBS_FLAG "-l${CMAKE_DL_LIBS}")
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tessaly-accessibility.pc.in
   ${CMAKE_CURRENT_BINARY_DIR}/tessaly-accessibility.pc @ONLY)

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <tuple>
@@ -22,6 +23,20 @@ extern "C" const char* __lsan_default_suppressions() {
 #endif
 
 namespace {
+
+// Fonts that Debian ships outside fontconfig's folders (the wine package's Tahoma among them)
+// are added to the application's font set, so that forms designed for them find them. This
+// also starts fontconfig (its configuration and caches), on the main thread at the first font:
+// started on a thread of its own beside the window system's start, it gained no first-frame
+// time on two busy cores and cost a second malloc arena (about 80 KiB more peak memory).
+void AddApplicationFontFolders() {
+  static const char* const kFolders[] = {"/usr/share/wine/fonts"};
+  for (const char* Folder : kFolders) {
+    std::error_code Error;
+    if (std::filesystem::is_directory(Folder, Error))
+      FcConfigAppFontAddDir(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(Folder));
+  }
+}
 
 // Warns once per family that fontconfig has to substitute.
 void WarnIfSubstituted(const std::string& Family) {
@@ -62,7 +77,7 @@ FontResource::~FontResource() {
 
 PangoContext* SharedPangoContext() {
   static PangoContext* Context = [] {
-    WaitForFontSystem();
+    AddApplicationFontFolders();
     PangoFontMap* Map = pango_cairo_font_map_get_default();
     PangoContext* Created = pango_font_map_create_context(Map);
     cairo_font_options_t* Options = cairo_font_options_create();

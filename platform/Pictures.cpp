@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/detail/DeviceContext.h"
+#include "platform/detail/PixbufOnDemand.h"
 
 namespace {
 
@@ -191,6 +192,7 @@ void TPicture::Load(const String& Source, const std::string& Path, const TChunkR
            u" pixels is too large a picture");
   };
 
+  if (std::string Why; !OpenPixbufLibrary(Why)) Refuse(Utf8ToString(Why));
   // Fed in pieces, so that a header claiming too large a picture is refused before any pixel
   // is decoded, however long the file.
   LoaderPtr Loader(gdk_pixbuf_loader_new());

@@ -5,7 +5,6 @@
 
 #include "platform/LoopHook.h"
 #include "platform/detail/DeviceContext.h"
-#include "platform/detail/FontResource.h"
 #include "platform/detail/HandlerErrors.h"
 
 WindowSystem& WindowSystem::Instance() {
@@ -27,10 +26,6 @@ void WindowSystem::ChooseDesktopBackend() {
   UseComposeCache();
   std::string WhyNot;
   Backend* Chosen = CreateSdlBackend(WhyNot);
-  // fontconfig's start runs beside the making of the forms and their windows. Not beside the
-  // window system's own start: that sets the process's locale around opening the input method,
-  // and fontconfig reads the locale (its number format among others) while it loads.
-  StartFontSystem();
   if (Chosen == nullptr) {
     std::fprintf(stderr, "No display is reachable (%s); running without a window.\n",
                  WhyNot.c_str());

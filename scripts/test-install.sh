@@ -85,12 +85,15 @@ private=$(cd "$prefix" && find . -path '*/detail*' -o -path '*/backends/sdl*' \
 
 # Builds the stopwatch in $1 with the extra configure arguments after it, runs it offscreen and
 # checks the picture it saves: the form's size, and the green and red of its buttons' glyphs.
+# gdk-pixbuf is not among the libraries it starts with: the platform opens it for a picture.
 check_stopwatch() {
   local name=$1 dir=$work/$1
   shift
   cmake -S examples -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_CXX_FLAGS="$warnings" "$@" >"$dir.log" || { cat "$dir.log"; fail "configure $dir"; }
   cmake --build "$dir" >>"$dir.log" || { cat "$dir.log"; fail "build $dir"; }
+  ! readelf -d "$dir/Stopwatch" | grep -q 'NEEDED.*libgdk_pixbuf' ||
+    fail "the stopwatch ($dir) loads gdk-pixbuf as it starts"
   mkdir "$dir/tmp"
   local output
   output=$(cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR="$dir/tmp" timeout 60 ./Stopwatch 2>&1) ||
@@ -184,7 +187,7 @@ echo "missing form file: configure failed, naming NoSuchForm.json"
 
 # A machine without one dependency's development files: pkg-config sees every module of this
 # one except that. Static libraries need all of them, SDL2 among them; shared ones keep SDL2 and
-# gdk-pixbuf to themselves, so there Cairo is the one left out. Both ways of finding Tessaly
+# Xlib to themselves, so there Cairo is the one left out. Both ways of finding Tessaly
 # must stop at configure time and name the missing module.
 if [ -n "$(find "$prefix" -name libtessaly.a)" ]; then missing=sdl2; else missing=cairo; fi
 hidden=$work/pkg-config-without-$missing

@@ -4,40 +4,16 @@
 // its real function in libatk on first use. They are hidden, so that they serve this library
 // alone: the ATK bridge, and a program that links libatk itself, reach libatk directly, the
 // same copy that dlopen returns here.
-#include <dlfcn.h>
-
-#include <cstdio>
-#include <cstdlib>
-
 #define _ATK_EXTERN __attribute__((visibility("hidden"))) extern
 #include <atk/atk.h>
 
-// atk_focus_tracker_notify is deprecated, yet it is what the bridge listens to for focus.
+// atk_focus_tracker_notify is deprecated, yet it is what the bridge listens to for focus. Its
+// stand-in is named inside the template of LibraryOnDemand.h, so the pragma comes before it.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
-namespace {
+#include "platform/LibraryOnDemand.h"
 
-void* Symbol(const char* Name) {
-  static void* const Library = dlopen("libatk-1.0.so.0", RTLD_NOW | RTLD_LOCAL);
-  void* Found = Library != nullptr ? dlsym(Library, Name) : nullptr;
-  if (Found == nullptr) {
-    // Nothing sensible can go on: the accessible objects are built of libatk's types.
-    std::fprintf(stderr, "Tessaly: accessibility needs libatk-1.0.so.0 (%s): %s\n", Name,
-                 Library != nullptr ? "symbol missing" : dlerror());
-    std::abort();
-  }
-  return Found;
-}
-
-template <auto Function>
-auto Real(const char* Name) {
-  static const auto Found = reinterpret_cast<decltype(Function)>(Symbol(Name));
-  return Found;
-}
-
-}  // namespace
-
-#define KY_ATK(Name) Real<&Name>(#Name)
+#define KY_ATK(Name) OnDemandFunction<&Name>("libatk-1.0.so.0", #Name)
 
 GType atk_object_get_type() {
   return KY_ATK(atk_object_get_type)();

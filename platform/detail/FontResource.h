@@ -32,13 +32,6 @@ inline constexpr int32_t kMaxFontPixels = 4096;
 // The cached resource for the attributes; main thread only.
 std::shared_ptr<FontResource> AcquireFont(const String& Name, int32_t Height, TFontStyles Style);
 
-// fontconfig's start (configuration, font caches, the application's font folders) begun on a
-// thread of its own; main thread only, once, before anything else uses fontconfig.
-void StartFontSystem();
-// Waits for that start, or makes it here if it was never begun; the process's Pango context
-// does this before it is made, so every use of a font comes after it.
-void WaitForFontSystem();
-
 // The process's Pango context (fonts resolved through fontconfig, hinted metrics).
 PangoContext* SharedPangoContext();
 

@@ -2,6 +2,7 @@
 // clear error for a file that does not load or claims too large a picture.
 
 #include <cairo.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,6 +18,13 @@
 #include "platform/Pictures.h"
 
 namespace {
+
+bool PixbufMapped() {
+  return dlopen("libgdk_pixbuf-2.0.so.0", RTLD_NOW | RTLD_NOLOAD) != nullptr;
+}
+
+// Read as the program starts, before any test has loaded a picture.
+const bool PixbufMappedAtStart = PixbufMapped();
 
 std::filesystem::path TempFile(const std::string& Name) {
   return std::filesystem::temp_directory_path() /
@@ -350,6 +358,27 @@ std::vector<TColor> PixelsOf(TGraphic* Graphic) {
 
 // A PNG cut short loads with the rows it has; those it lacks are black, whatever the memory
 // they were decoded into held before.
+// gdk-pixbuf is opened by the first picture: a program that shows none never maps it. Whatever
+// picture comes first, a format it does not know or a PNG, it gets the loader's own answer.
+TEST(Pictures, TheDecoderIsOpenedByTheFirstPicture) {
+  EXPECT_FALSE(PixbufMappedAtStart) << "gdk-pixbuf is mapped before any picture is loaded";
+  TPicture Picture;
+  try {
+    Picture.LoadFromData("not a picture", u"notes.txt");
+    ADD_FAILURE() << "text must not load as a picture";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(),
+              u"Cannot load the picture \"notes.txt\": Unrecognized image file format");
+  }
+  EXPECT_EQ(Picture.Graphic(), nullptr);
+  EXPECT_TRUE(PixbufMapped());
+  const auto Png = TempFile("first.png");
+  WritePng(Png);
+  Picture.LoadFromFile(Utf8ToString(Png.string()));
+  EXPECT_NE(dynamic_cast<TPngImage*>(Picture.Graphic()), nullptr);
+  std::filesystem::remove(Png);
+}
+
 TEST(Pictures, APngCutInItsImageDataLoadsItsMissingRowsBlack) {
   const std::string Cut = PngCutInItsImageData();
   std::vector<std::vector<TColor>> Loads;
