@@ -1,7 +1,7 @@
-// The cost of one pass of the timer manager over many timer objects, none of them due or all of
-// them due, next to a bare loop that makes the same due tests and firings over as many plain
-// objects. The fake multimedia timer is installed, so no tick interferes and the clock moves
-// only when a benchmark moves it.
+// The cost of one pass of the timer manager over many timer objects, none of them due, only the
+// last one or all of them, next to a bare loop that makes the same due tests and firings over as
+// many plain objects. The fake multimedia timer is installed, so no tick interferes and the clock
+// moves only when a benchmark moves it.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/KyTimer.h"
@@ -27,48 +28,53 @@ class TPassMgr : public TKyTimerMgr {
 };
 
 // Interval 1000 with the clock standing still: nothing is due. Interval 1 with the clock moved
-// on by one millisecond before each pass: everything is due and fires.
-constexpr Cardinal kNothingDue = 1000, kAllDue = 1;
+// on by one millisecond before each pass: everything is due and fires. The last timer at
+// Interval 1 and the others at an Interval that the run never reaches: one is due, at the end,
+// so that a pass walks every timer to fire one.
+constexpr Cardinal kNothingDue = 1000, kAllDue = 1, kNeverReached = 4000000000;
 
-void ManagerPass(benchmark::State& State, Cardinal Interval) {
+// Interval for every timer but the last, which has LastInterval.
+void ManagerPass(benchmark::State& State, Cardinal Interval, Cardinal LastInterval) {
   TPassMgr Mgr;
   for (int64_t I = 0; I < State.range(0); ++I) {
     TKyTimerObject* Timer = Mgr.AddTimer();
-    Timer->SetInterval(Interval);
+    Timer->SetInterval(I + 1 < State.range(0) ? Interval : LastInterval);
     Timer->SetOnTimer([](TObject*) {});
   }
   Cardinal Now = timeGetTime();
   for (auto _ : State) {
-    if (Interval == kAllDue) Clock.SetTime(++Now);
+    if (LastInterval == kAllDue) Clock.SetTime(++Now);
     Mgr.ProcessTimers(true);
   }
   State.SetItemsProcessed(State.iterations() * State.range(0));
 }
 
-// The same fields, the same tests and the same firing (count, handler, the period that the rate
-// is read from, new period), in plain memory, under a plain lock: the least a pass that walks
-// every timer can do.
-struct TPlainTimer {
+// The same fields, the same tests and the same firing, in plain memory, under a plain lock: the
+// least a pass that walks every timer can do. A firing does what ours does that anyone can see:
+// the period that the rate is read from, the new period, the count, the handler called with the
+// timer object as Sender, and the repeat limit tested afterwards.
+struct TPlainTimer : TObject {
   bool Enabled = true;
   bool SyncEvent = true;
   Cardinal Interval = 1000;
   Cardinal LastTickCount = 5000;
   Cardinal ExecCount = 0;
   Cardinal LastPeriod = 0;
+  Cardinal RepeatCount = 0;
   TNotifyEvent OnTimer = [](TObject*) {};
 };
 
-void BarePass(benchmark::State& State, Cardinal Interval) {
+void BarePass(benchmark::State& State, Cardinal Interval, Cardinal LastInterval) {
   std::vector<std::unique_ptr<TPlainTimer>> Timers;
   for (int64_t I = 0; I < State.range(0); ++I) {
     Timers.push_back(std::make_unique<TPlainTimer>());
-    Timers.back()->Interval = Interval;
+    Timers.back()->Interval = I + 1 < State.range(0) ? Interval : LastInterval;
   }
   std::recursive_mutex Lock;
   const bool Sync = true;
   Cardinal Now = timeGetTime();
   for (auto _ : State) {
-    if (Interval == kAllDue) Clock.SetTime(++Now);
+    if (LastInterval == kAllDue) Clock.SetTime(++Now);
     std::lock_guard Guard(Lock);
     const Cardinal PassTime = timeGetTime();
     for (const auto& T : Timers) {
@@ -77,7 +83,11 @@ void BarePass(benchmark::State& State, Cardinal Interval) {
         T->LastPeriod = PassTime - T->LastTickCount;
         T->LastTickCount = PassTime;
         ++T->ExecCount;
-        T->OnTimer(nullptr);
+        T->OnTimer(T.get());
+        if (T->RepeatCount != 0 && T->ExecCount >= T->RepeatCount) {
+          T->Enabled = false;
+          T->ExecCount = 0;
+        }
       }
     }
     benchmark::ClobberMemory();
@@ -86,23 +96,32 @@ void BarePass(benchmark::State& State, Cardinal Interval) {
 }
 
 void NothingDue(benchmark::State& State) {
-  ManagerPass(State, kNothingDue);
+  ManagerPass(State, kNothingDue, kNothingDue);
 }
 void NothingDueBare(benchmark::State& State) {
-  BarePass(State, kNothingDue);
+  BarePass(State, kNothingDue, kNothingDue);
+}
+void OneDue(benchmark::State& State) {
+  ManagerPass(State, kNeverReached, kAllDue);
+}
+void OneDueBare(benchmark::State& State) {
+  BarePass(State, kNeverReached, kAllDue);
 }
 void AllDue(benchmark::State& State) {
-  ManagerPass(State, kAllDue);
+  ManagerPass(State, kAllDue, kAllDue);
 }
 void AllDueBare(benchmark::State& State) {
-  BarePass(State, kAllDue);
+  BarePass(State, kAllDue, kAllDue);
 }
 BENCHMARK(NothingDue)->Arg(1)->Arg(100)->Arg(10000)->Arg(100000);
 BENCHMARK(NothingDueBare)->Arg(1)->Arg(100)->Arg(10000)->Arg(100000);
+BENCHMARK(OneDue)->Arg(100)->Arg(10000)->Arg(100000);
+BENCHMARK(OneDueBare)->Arg(100)->Arg(10000)->Arg(100000);
 BENCHMARK(AllDue)->Arg(1)->Arg(100)->Arg(10000)->Arg(100000);
 BENCHMARK(AllDueBare)->Arg(1)->Arg(100)->Arg(10000)->Arg(100000);
 
-// Keeps the console output and remembers the mean time of each benchmark for the table.
+// Keeps the console output and remembers the mean CPU time of each benchmark for the table: the
+// thread's own CPU time, which a loaded machine disturbs less than the wall clock.
 class TTableReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& Runs) override {
@@ -110,7 +129,7 @@ class TTableReporter : public benchmark::ConsoleReporter {
     for (const Run& R : Runs) {
       if (R.run_type == Run::RT_Aggregate && R.aggregate_name != "mean") continue;
       if (R.run_type == Run::RT_Iteration && R.repetitions > 1) continue;
-      Times[R.run_name.function_name][R.run_name.args] = R.GetAdjustedRealTime();
+      Times[R.run_name.function_name][R.run_name.args] = R.GetAdjustedCPUTime();
     }
   }
   std::map<std::string, std::map<std::string, double>> Times;  // ns
@@ -125,13 +144,15 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   TTableReporter Reporter;
   benchmark::RunSpecifiedBenchmarks(&Reporter);
-  std::printf("\n| timers | due | one pass | bare loop | ratio |\n|---:|---|---:|---:|---:|\n");
-  for (const char* Kind : {"NothingDue", "AllDue"}) {
+  std::printf(
+      "\n| timers | due | one pass (CPU) | bare loop (CPU) | ratio |\n|---:|---|---:|---:|---:|\n");
+  const std::pair<const char*, const char*> Kinds[] = {
+      {"NothingDue", "none"}, {"OneDue", "the last"}, {"AllDue", "all"}};
+  for (const auto& [Kind, Due] : Kinds) {
     for (const auto& [Args, Ours] : Reporter.Times[Kind]) {
       const double Bare = Reporter.Times[std::string(Kind) + "Bare"][Args];
-      std::printf("| %s | %s | %.2f us | %.2f us | %.2f |\n", Args.c_str(),
-                  std::string(Kind) == "AllDue" ? "all" : "none", Ours / 1000, Bare / 1000,
-                  Bare > 0 ? Ours / Bare : 0.0);
+      std::printf("| %s | %s | %.2f us | %.2f us | %.2f |\n", Args.c_str(), Due, Ours / 1000,
+                  Bare / 1000, Bare > 0 ? Ours / Bare : 0.0);
     }
   }
   SetMultimediaTimer(nullptr);

@@ -69,14 +69,10 @@ TKyTimerObject* TKyTimerMgr::AddTimer() {
   TList<TKyTimerObject*>* List = FTimerList->LockList();
   try {
     // Filled in by the next pass, which the flag below makes reload the arrays.
-    FPeriodStart.push_back(0);
-    FPeriod.push_back(0);
-    FReady.push_back(0);
+    FDueState.emplace_back();
     List->Add(TimerObject);
   } catch (...) {
-    FPeriodStart.resize(static_cast<size_t>(List->Count()));
-    FPeriod.resize(static_cast<size_t>(List->Count()));
-    FReady.resize(static_cast<size_t>(List->Count()));
+    FDueState.resize(static_cast<size_t>(List->Count()));
     FTimerList->UnlockList();
     delete TimerObject;
     throw;
@@ -97,7 +93,7 @@ void TKyTimerMgr::DeleteTimer(TKyTimerObject* TimerObject) {
       // object: only mark it, and free it when the pass ends.
       Entry->FDeletePending = true;
       FHasPendingDeletes = true;
-      FReady[static_cast<size_t>(I)] = 0;
+      FDueState[static_cast<size_t>(I)].Ready = 0;
     } else {
       delete Entry;
       List->Delete(I);
@@ -115,9 +111,7 @@ void TKyTimerMgr::ClearTimers() {
     delete List->Items(I);
     List->Delete(I);
   }
-  FPeriodStart.clear();
-  FPeriod.clear();
-  FReady.clear();
+  FDueState.clear();
   FTimerList->UnlockList();
 }
 
@@ -159,17 +153,12 @@ void TKyTimerMgr::WndProc(TMessage& Message) {
 }
 
 // Defined before the pass and inline, so that a firing costs no call of its own.
-inline bool TKyTimerMgr::Fire(TKyTimerObject* TimerObject) {
-  TimerObject->FFiringInPass.store(true, std::memory_order_relaxed);
+inline void TKyTimerMgr::Fire(TKyTimerObject* TimerObject, const TNotifyEvent* Handler) {
   try {
-    TimerObject->DoTimer();
+    TimerObject->FireInPass(Handler);
   } catch (...) {
     if (Application != nullptr) Application->HandleException(this);
   }
-  // The handler may have deleted this object: its mark says so, and it is not freed before
-  // the pass ends.
-  TimerObject->FFiringInPass.store(false, std::memory_order_relaxed);
-  return !TimerObject->FDeletePending;
 }
 
 bool TKyTimerMgr::ProcessTimers(bool Sync) {
@@ -200,7 +189,9 @@ bool TKyTimerMgr::ProcessTimers(bool Sync) {
   const Cardinal Now = timeGetTime();
   // Until a setter or an addition says otherwise, no timer is due before the bounds of the
   // last walk: the tick that finds nothing due walks nothing.
-  const bool Changed = FScheduleChanged.exchange(false, std::memory_order_acq_rel);
+  // Looked at before it is cleared, so that a pass after no change makes no locked write.
+  const bool Changed = FScheduleChanged.load(std::memory_order_relaxed) &&
+                       FScheduleChanged.exchange(false, std::memory_order_acq_rel);
   if (!Changed && !FDue[Sync].Reached(Now)) return !Sync && FDue[true].Reached(Now);
   // Counted before any handler is read, so that RetireHandler on another thread either sees
   // this pass or this pass sees the new handler.
@@ -217,13 +208,21 @@ bool TKyTimerMgr::ProcessTimers(bool Sync) {
   // The bounds of this pass's kind and of the other kind.
   Cardinal OwnDueIn = TKyTimerObject::kNeverDue, OtherDueIn = TKyTimerObject::kNeverDue;
   int32_t I = 0;
-  // While nothing changed the schedule, the arrays say exactly which objects are due.
+  // While nothing changed the schedule, the array says exactly which objects are due. The walk
+  // reads it and the list through plain pointers, read again after each firing: a handler's
+  // addition may move their storage, and a nested pass of a handler's message loop may reload
+  // the array and clear the flag. The walk ends after a firing that changed the schedule. A
+  // change made meanwhile by a thread outside any pass (one in a pass would hold the list
+  // lock) is seen after the next firing, which is then one made just before the change; what
+  // the array decides not to fire, the next pass, reloading it, looks at again.
+  TDueState* Due = FDueState.data();
+  TKyTimerObject* const* Objects = std::to_address(List->begin());
+  bool Fired = false;
   for (; I < Count; ++I) {
-    if (FScheduleChanged.load(std::memory_order_relaxed)) break;
-    const uint8_t Ready = FReady[I];
+    const uint8_t Ready = Due[I].Ready;
     if (Ready == 0) continue;
-    const Cardinal Elapsed = Now - FPeriodStart[I];
-    const Cardinal Period = FPeriod[I];
+    const Cardinal Elapsed = Now - Due[I].PeriodStart;
+    const Cardinal Period = Due[I].Period;
     if (Ready != Kind) {
       OtherDueIn = std::min(OtherDueIn, Elapsed >= Period ? 0 : Period - Elapsed);
       continue;
@@ -233,17 +232,33 @@ bool TKyTimerMgr::ProcessTimers(bool Sync) {
       continue;
     }
     // Unchecked: entries are only appended during a pass (deletions wait for its end), so
-    // every index below the count taken at the start stays valid. begin() and the arrays are
-    // read afresh because an append may move their storage.
-    TKyTimerObject* TimerObject = List->begin()[I];
-    if (!TimerObject->BeginFiring(Now)) continue;
-    if (!Sync) MainThreadHasWork = true;
-    if (!Fire(TimerObject)) continue;
-    FPeriodStart[I] = Now;
-    // A handler that changed the schedule set the flag, which ends this loop before the next
-    // object; otherwise the new period is the whole Interval.
-    OwnDueIn = std::min(OwnDueIn, Period);
+    // every index below the count taken at the start stays valid.
+    TKyTimerObject* TimerObject = Objects[I];
+    // Read once for the handler test and the call: a handler replaced in between by another
+    // thread is kept alive by the pass's count, and this firing is then one made just before
+    // the replacement.
+    const TNotifyEvent* Handler = TimerObject->CurrentHandler();
+    if (Handler == nullptr) continue;
+    TimerObject->RecordFiring(Now);
+    Fired = true;
+    Fire(TimerObject, Handler);
+    Due = FDueState.data();
+    Objects = std::to_address(List->begin());
+    // Also when the handler deleted the object, whose entry then goes at the pass's end.
+    Due[I].PeriodStart = Now;
+    // A handler that changed the schedule ends this walk: the rest of the pass reads the
+    // objects.
+    if (FScheduleChanged.load(std::memory_order_relaxed)) {
+      ++I;
+      break;
+    }
   }
+  // Each timer that fired begins a whole period now; the shortest of them is no shorter than
+  // the shortest period of its kind, which is the bound whenever one fired: a ready timer of
+  // the kind that did not fire is due within its own period.
+  if (Fired) OwnDueIn = std::min(OwnDueIn, FShortestPeriod[Sync]);
+  // On the timer thread, a handler that ran may have made a synchronised timer due.
+  if (!Sync && Fired) MainThreadHasWork = true;
   // On the timer thread, a synchronised timer that is due makes work for the main thread.
   if (!Sync && OtherDueIn == 0) MainThreadHasWork = true;
   Cardinal DueIn[2];
@@ -257,7 +272,10 @@ bool TKyTimerMgr::ProcessTimers(bool Sync) {
     if (!Sync && !MainThreadHasWork) MainThreadHasWork = TimerObject->IsDue(Now, true);
     if (TimerObject->TickStep(Now, Sync)) {
       if (!Sync) MainThreadHasWork = true;
-      if (!Fire(TimerObject)) continue;
+      Fire(TimerObject, TimerObject->CurrentHandler());
+      // The handler may have deleted this object: its mark says so, and it is not freed
+      // before the pass ends.
+      if (TimerObject->FDeletePending) continue;
     }
     Cardinal& Bound = DueIn[TimerObject->SyncEvent()];
     Bound = std::min(Bound, TimerObject->DueIn(Now));
@@ -269,16 +287,21 @@ bool TKyTimerMgr::ProcessTimers(bool Sync) {
 
 void TKyTimerMgr::LoadDueState(const TList<TKyTimerObject*>& List) {
   const auto Count = static_cast<size_t>(List.Count());
-  FPeriodStart.resize(Count);
-  FPeriod.resize(Count);
-  FReady.resize(Count);
+  FDueState.resize(Count);
+  FShortestPeriod[false] = FShortestPeriod[true] = TKyTimerObject::kNeverDue;
   for (size_t I = 0; I < Count; ++I) {
     const TKyTimerObject* TimerObject = List.begin()[I];
-    FPeriod[I] = TimerObject->Interval();
-    FPeriodStart[I] = TimerObject->LastTickCount();
-    const bool Ready = !TimerObject->FDeletePending && TimerObject->Enabled() && FPeriod[I] != 0 &&
-                       TimerObject->HasHandler();
-    FReady[I] = !Ready ? 0 : TimerObject->SyncEvent() ? kReadySync : kReadyAsync;
+    TDueState& Due = FDueState[I];
+    Due.Period = TimerObject->Interval();
+    Due.PeriodStart = TimerObject->LastTickCount();
+    Due.Ready = 0;
+    if (TimerObject->FDeletePending || !TimerObject->Enabled() || Due.Period == 0 ||
+        !TimerObject->HasHandler()) {
+      continue;
+    }
+    const bool Sync = TimerObject->SyncEvent();
+    Due.Ready = Sync ? kReadySync : kReadyAsync;
+    FShortestPeriod[Sync] = std::min(FShortestPeriod[Sync], Due.Period);
   }
 }
 
@@ -292,9 +315,7 @@ void TKyTimerMgr::RetireHandler(std::shared_ptr<const TNotifyEvent> Handler) {
 }
 
 void TKyTimerMgr::EraseDueState(int32_t Index) {
-  FPeriodStart.erase(FPeriodStart.begin() + Index);
-  FPeriod.erase(FPeriod.begin() + Index);
-  FReady.erase(FReady.begin() + Index);
+  FDueState.erase(FDueState.begin() + Index);
 }
 
 void TKyTimerMgr::FreePendingDeletes(TList<TKyTimerObject*>& List) {

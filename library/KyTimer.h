@@ -74,9 +74,9 @@ class TKyTimerMgr : public TObject {
   void LoadDueState(const TList<TKyTimerObject*>& List);
   // Removes the due state of the object at Index, which has just left the list. List lock held.
   void EraseDueState(int32_t Index);
-  // The fire step of an object whose tick step began a firing, inside the exception guard;
-  // false when the handler deleted the object. List lock held.
-  bool Fire(TKyTimerObject* TimerObject);
+  // The fire step of an object whose tick step began a firing, with the handler the pass read,
+  // inside the exception guard. List lock held.
+  void Fire(TKyTimerObject* TimerObject, const TNotifyEvent* Handler);
   // Takes a handler that SetOnTimer replaced: freed now when no pass runs, otherwise kept
   // until a pass ends with no other pass in progress. Any thread; takes no list lock.
   void RetireHandler(std::shared_ptr<const TNotifyEvent> Handler);
@@ -107,15 +107,23 @@ class TKyTimerMgr : public TObject {
   // during a pass, it sends the rest of that pass to the objects themselves.
   std::atomic<bool> FScheduleChanged{true};
 
-  // What decides whether each listed object is due, at the object's index, in contiguous
-  // arrays, so that a pass reads the objects only to fire them: the start of the period in
+  // What decides whether each listed object is due, at the object's index, in one contiguous
+  // array, so that a pass reads the objects only to fire them: the start of the period in
   // progress, the Interval, and kReadySync / kReadyAsync for an object that is enabled, has a
-  // handler, a non-zero Interval and is not deleted (0 otherwise). Loaded from the objects
-  // after FScheduleChanged; a pass keeps them in step with its own firings. List lock held.
+  // handler, a non-zero Interval and is not deleted (0 otherwise, also once it is deleted
+  // during a pass). Loaded from the objects after FScheduleChanged; a pass keeps them in step
+  // with its own firings. List lock held.
   static constexpr uint8_t kReadyAsync = 1, kReadySync = 2;
-  std::vector<Cardinal> FPeriodStart;
-  std::vector<Cardinal> FPeriod;
-  std::vector<uint8_t> FReady;
+  struct TDueState {
+    Cardinal PeriodStart = 0;
+    Cardinal Period = 0;
+    uint8_t Ready = 0;
+  };
+  std::vector<TDueState> FDueState;
+  // The shortest Period of the ready objects of each kind (index 1: synchronised) at the last
+  // load: a timer that fires begins a period at least this long, which is all that a walk in
+  // which timers of its kind fired needs to know of them for its bound. List lock held.
+  Cardinal FShortestPeriod[2] = {TKyTimerObject::kNeverDue, TKyTimerObject::kNeverDue};
 
   // Walking passes in progress, on any thread; read by RetireHandler.
   std::atomic<int> FPassesRunning{0};

@@ -110,14 +110,13 @@ void TKyTimerObject::ScheduleChanged() {
 }
 
 void TKyTimerObject::DoTimer() {
-  FExecCount.store(FExecCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-  if (FFiringInPass.load(std::memory_order_relaxed)) {
-    if (const TNotifyEvent* Current = FHandler.load(std::memory_order_seq_cst)) (*Current)(this);
-  } else {
-    CallHandlerCopy();
-  }
-  const Cardinal Limit = RepeatCount();
-  if (Limit != 0 && ExecCount() >= Limit) SetEnabled(false);
+  CountFiring();
+  CallHandlerCopy();
+  TestRepeatLimit();
+}
+
+void TKyTimerObject::EndAtRepeatLimit(Cardinal Limit) {
+  if (ExecCount() >= Limit) SetEnabled(false);
 }
 
 void TKyTimerObject::CallHandlerCopy() {

@@ -114,6 +114,8 @@ class TKyTimerObject : public TObject {
   // RepeatCount is reached. An exception from the handler passes out before the limit test.
   // Passes of the manager run one at a time, and only they count firings, except a call of
   // an object that no manager lists (or from outside a pass), which must not race with a pass.
+  // Called from outside a pass, it calls a copy of the handler; the manager's passes take the
+  // same steps through FireInPass.
   virtual void DoTimer();
 
  private:
@@ -123,17 +125,42 @@ class TKyTimerObject : public TObject {
   // the bookkeeping of the firing.
   bool BeginFiring(Cardinal Now) {
     if (!HasHandler()) return false;
+    RecordFiring(Now);
+    return true;
+  }
+  void RecordFiring(Cardinal Now) {
     // Read again: another thread may have begun a new period since the due test; a zero
     // difference reads as an ActualFPS of 0.
     FLastPeriod.store(Now - LastTickCount(), std::memory_order_relaxed);
     FLastTickCount.store(Now, std::memory_order_relaxed);
-    return true;
   }
+  // The fire step of DoTimer as a pass of the manager takes it, calling Handler, the handler
+  // that the pass read after counting itself as running, in place: the manager keeps a
+  // replaced handler alive until no counted pass remains (TKyTimerMgr::RetireHandler). The
+  // manager's AddTimer makes every listed object, always of this class, so the pass calls
+  // this without a virtual dispatch, and a firing costs no call of its own but the handler's.
+  void FireInPass(const TNotifyEvent* Handler) {
+    CountFiring();
+    if (Handler != nullptr) (*Handler)(this);
+    TestRepeatLimit();
+  }
+  const TNotifyEvent* CurrentHandler() const { return FHandler.load(std::memory_order_acquire); }
+  void CountFiring() {
+    FExecCount.store(FExecCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  }
+  void TestRepeatLimit() {
+    const Cardinal Limit = RepeatCount();
+    if (Limit != 0) EndAtRepeatLimit(Limit);
+  }
+  // Out of line, so that a firing without a limit keeps nothing for it across the handler call.
+  void EndAtRepeatLimit(Cardinal Limit);
   // Tells the manager that this timer may now be due earlier than its last pass found, so
   // that the next pass looks at every timer again.
   void ScheduleChanged();
 
-  // The fields that a firing reads and writes come first, so that it touches one cache line.
+  // The fields that a firing reads and writes come first and together (24 bytes after the
+  // table pointer, which a pass does not read), so that a firing mostly touches one cache line
+  // of the object.
   std::atomic<Cardinal> FLastTickCount;
   // The length of the last period in ms, of which ActualFPS is 1000 / it, computed when read
   // rather than at every firing; 0: no firing yet, or one that measured no time.
@@ -143,17 +170,14 @@ class TKyTimerObject : public TObject {
   // accessor: the two writers never write the same word, so a firing needs no
   // read-modify-write and a reset made during one is never lost.
   std::atomic<Cardinal> FExecCount{0};
-  std::atomic<Cardinal> FExecBase{0};
   std::atomic<Cardinal> FRepeatCount{0};
-  std::atomic<Cardinal> FInterval{1000};
   // FOnTimer's target, which a pass calls without copying FOnTimer (the manager keeps a
   // replaced handler alive until no pass can still be running it, TKyTimerMgr::RetireHandler),
   // and which the passes' due tests read, without the lock, to know whether there is a
   // handler. Written under FOnTimerLock with FOnTimer.
   std::atomic<const TNotifyEvent*> FHandler{nullptr};
-  // Set by the manager's pass around the fire step, so that the step knows FHandler is safe to
-  // call without a copy; a call from anywhere else copies FOnTimer.
-  std::atomic<bool> FFiringInPass{false};
+  std::atomic<Cardinal> FExecBase{0};
+  std::atomic<Cardinal> FInterval{1000};
   // Set by the manager, under its list lock, when the object was deleted during a pass: it
   // no longer fires and is freed when the pass ends.
   bool FDeletePending = false;
@@ -169,5 +193,5 @@ class TKyTimerObject : public TObject {
   // The fire step's handler call outside a pass, on a copy of the handler.
   void CallHandlerCopy();
   std::shared_ptr<const TNotifyEvent> Handler() const;
-  bool HasHandler() const { return FHandler.load(std::memory_order_acquire) != nullptr; }
+  bool HasHandler() const { return CurrentHandler() != nullptr; }
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -123,6 +124,43 @@ TEST_F(KyTimerTest, TimersDueInOnePassFireInOrderOfAdding) {
   EXPECT_EQ(A->TimerObject()->LastTickCount(), 5010u);
   EXPECT_EQ(B->TimerObject()->LastTickCount(), 5010u);
   EXPECT_EQ(C->TimerObject()->LastTickCount(), 5010u);
+}
+
+// Between changes, a walking pass bounds the next one by the periods that its firings began:
+// timers of several intervals, of one kind or of both, left alone, each fire at every multiple
+// of their Interval, no pass late and none early.
+TEST_F(KyTimerTest, TimersOfManyIntervalsFireAtEveryMultipleOfTheirInterval) {
+  const std::vector<Cardinal> Intervals = {7, 1, 3, 10, 4};
+  const std::vector<std::vector<bool>> KindSets = {{true}, {false}, {true, false}};
+  for (const std::vector<bool>& Kinds : KindSets) {
+    SCOPED_TRACE(Kinds.size() == 2 ? "both kinds" : Kinds[0] ? "synchronised" : "unsynchronised");
+    Owner = std::make_unique<TComponent>(nullptr);
+    Log.clear();
+    const Cardinal Start = timeGetTime();
+    const auto NameOf = [](bool Sync, Cardinal Interval) {
+      return (Sync ? "sync " : "unsync ") + std::to_string(Interval);
+    };
+    for (const bool Sync : Kinds) {
+      for (const Cardinal Interval : Intervals) {
+        NewTimer(Interval, Sync, [this, Name = NameOf(Sync, Interval), Start](TObject*) {
+          Log.push_back(Name + " at " + std::to_string(timeGetTime() - Start));
+        });
+      }
+    }
+    std::vector<std::string> Expected;
+    for (Cardinal At = 1; At <= 60; ++At) {
+      for (const bool Sync : {false, true}) {  // the tick's own pass, then the main thread's
+        if (std::find(Kinds.begin(), Kinds.end(), Sync) == Kinds.end()) continue;
+        for (const Cardinal Interval : Intervals) {
+          if (At % Interval == 0) {
+            Expected.push_back(NameOf(Sync, Interval) + " at " + std::to_string(At));
+          }
+        }
+      }
+    }
+    Run(60);
+    EXPECT_EQ(Log, Expected);
+  }
 }
 
 // A pass that finds nothing due remembers when the first timer will be, and the passes until
@@ -396,6 +434,30 @@ TEST_F(KyTimerTest, AHandlerReplacedDuringAPassLivesUntilThePassEnds) {
   EXPECT_TRUE(OtherSeen.expired());
   Run(1);
   EXPECT_EQ(Log, (std::vector<std::string>{"self", "other again", "self again", "other again"}));
+}
+
+// A handler may add timers, which moves the list's storage, and run a nested message loop,
+// whose pass reloads the due state and forgets the change; the pass that the handler
+// interrupted goes on over the list as it now is. Under the address sanitizer a pass still
+// reading the old storage shows as a use after free.
+TEST_F(KyTimerTest, AHandlerThatAddsTimersAndRunsANestedLoopLeavesItsPassWhole) {
+  int Calls = 0;
+  NewTimer(1, true, [&](TObject*) {
+    if (++Calls > 1) return;
+    for (int I = 0; I < 100; ++I)
+      NewTimer(1000, true, Logger("added"));
+    Tick();
+    Headless::RunUntilIdle();  // the nested pass, which fires this timer again
+  });
+  NewTimer(1, true, Logger("after"));
+  Run(1);
+  EXPECT_EQ(Calls, 2);
+  ASSERT_FALSE(Log.empty());
+  EXPECT_EQ(std::count(Log.begin(), Log.end(), "added"), 0);
+  EXPECT_EQ(GTimerMgr.load()->Timers().size(), 102u);
+  Run(3);
+  EXPECT_EQ(std::count(Log.begin(), Log.end(), "added"), 0);
+  EXPECT_GE(std::count(Log.begin(), Log.end(), "after"), 3);
 }
 
 TEST_F(KyTimerTest, DeletingTheSameObjectTwiceInAPassFreesItOnce) {
