@@ -217,7 +217,6 @@ bool TKyTimerMgr::ProcessTimers(bool Sync) {
   // the array decides not to fire, the next pass, reloading it, looks at again.
   TDueState* Due = FDueState.data();
   TKyTimerObject* const* Objects = std::to_address(List->begin());
-  bool Fired = false;
   for (; I < Count; ++I) {
     const uint8_t Ready = Due[I].Ready;
     if (Ready == 0) continue;
@@ -240,25 +239,21 @@ bool TKyTimerMgr::ProcessTimers(bool Sync) {
     const TNotifyEvent* Handler = TimerObject->CurrentHandler();
     if (Handler == nullptr) continue;
     TimerObject->RecordFiring(Now);
-    Fired = true;
+    // On the timer thread, a handler that runs may make a synchronised timer due.
+    if (!Sync) MainThreadHasWork = true;
     Fire(TimerObject, Handler);
     Due = FDueState.data();
     Objects = std::to_address(List->begin());
     // Also when the handler deleted the object, whose entry then goes at the pass's end.
     Due[I].PeriodStart = Now;
-    // A handler that changed the schedule ends this walk: the rest of the pass reads the
-    // objects.
+    // A handler that changed the schedule ends this walk (the rest of the pass reads the
+    // objects); otherwise the new period is the whole Interval.
+    OwnDueIn = std::min(OwnDueIn, Period);
     if (FScheduleChanged.load(std::memory_order_relaxed)) {
       ++I;
       break;
     }
   }
-  // Each timer that fired begins a whole period now; the shortest of them is no shorter than
-  // the shortest period of its kind, which is the bound whenever one fired: a ready timer of
-  // the kind that did not fire is due within its own period.
-  if (Fired) OwnDueIn = std::min(OwnDueIn, FShortestPeriod[Sync]);
-  // On the timer thread, a handler that ran may have made a synchronised timer due.
-  if (!Sync && Fired) MainThreadHasWork = true;
   // On the timer thread, a synchronised timer that is due makes work for the main thread.
   if (!Sync && OtherDueIn == 0) MainThreadHasWork = true;
   Cardinal DueIn[2];
@@ -288,7 +283,6 @@ bool TKyTimerMgr::ProcessTimers(bool Sync) {
 void TKyTimerMgr::LoadDueState(const TList<TKyTimerObject*>& List) {
   const auto Count = static_cast<size_t>(List.Count());
   FDueState.resize(Count);
-  FShortestPeriod[false] = FShortestPeriod[true] = TKyTimerObject::kNeverDue;
   for (size_t I = 0; I < Count; ++I) {
     const TKyTimerObject* TimerObject = List.begin()[I];
     TDueState& Due = FDueState[I];
@@ -299,9 +293,7 @@ void TKyTimerMgr::LoadDueState(const TList<TKyTimerObject*>& List) {
         !TimerObject->HasHandler()) {
       continue;
     }
-    const bool Sync = TimerObject->SyncEvent();
-    Due.Ready = Sync ? kReadySync : kReadyAsync;
-    FShortestPeriod[Sync] = std::min(FShortestPeriod[Sync], Due.Period);
+    Due.Ready = TimerObject->SyncEvent() ? kReadySync : kReadyAsync;
   }
 }
 

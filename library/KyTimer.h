@@ -120,10 +120,6 @@ class TKyTimerMgr : public TObject {
     uint8_t Ready = 0;
   };
   std::vector<TDueState> FDueState;
-  // The shortest Period of the ready objects of each kind (index 1: synchronised) at the last
-  // load: a timer that fires begins a period at least this long, which is all that a walk in
-  // which timers of its kind fired needs to know of them for its bound. List lock held.
-  Cardinal FShortestPeriod[2] = {TKyTimerObject::kNeverDue, TKyTimerObject::kNeverDue};
 
   // Walking passes in progress, on any thread; read by RetireHandler.
   std::atomic<int> FPassesRunning{0};
