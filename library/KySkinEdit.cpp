@@ -565,8 +565,8 @@ void TKyCustomEdit::PaintSkin() {
 // is drawn with the same calls as the back buffer would be, on a surface of the same format, and
 // copied as it is. Anything else a plain column depends on (the font, the box and ink colours,
 // the size) is compared with what the picture was drawn with; with a selection or a
-// composition shown, on either side, the whole text area is drawn again (still only once per
-// change, as before). A picture that cannot be kept (a very large edit) leaves the text to be
+// composition shown, before or now, the whole text area is drawn again, as every paint drew it
+// before. A picture that cannot be kept (a very large edit) leaves the text to be
 // drawn straight into the back buffer, as the reference paint always draws it.
 //
 // Weighed and left: moving the pixels of the back buffer itself. The window's paint erases its
@@ -630,10 +630,11 @@ bool TKyCustomEdit::PaintTextFromPicture(const TRect& TextArea, int32_t TH, int3
       Redrawn[1][0] = Redrawn[1][1] = 0;
     }
   }
+  const auto InArea = [&TextArea](int64_t X) {
+    return static_cast<int32_t>(std::clamp<int64_t>(X, TextArea.Left, TextArea.Right));
+  };
   for (const auto& Columns : Redrawn) {
-    const TRect Part{
-        static_cast<int32_t>(std::max<int64_t>(Columns[0], TextArea.Left)), TextArea.Top,
-        static_cast<int32_t>(std::min<int64_t>(Columns[1], TextArea.Right)), TextArea.Bottom};
+    const TRect Part{InArea(Columns[0]), TextArea.Top, InArea(Columns[1]), TextArea.Bottom};
     if (Part.IsEmpty()) continue;
     FillRectColor(Picture, Part, Facts.Box);
     if (HDC Context = CreateClippedDC(Picture, Part)) {
