@@ -6,7 +6,10 @@
 //   edit_instructions keystroke N REPS   'x' typed at the end of N characters, and the repaint;
 //                                        a Backspace outside the count restores the length
 //   edit_instructions blink N REPS       one tick of the caret timer and the strip's repaint
-//   edit_instructions repaint N REPS     the whole edit invalidated and repainted
+//   edit_instructions repaint N REPS     the whole edit invalidated and repainted: the edit
+//                                        copies its kept picture of the text
+//   edit_instructions redraw N REPS      the same after the text colour changed (outside the
+//                                        count), so that every visible character is drawn
 //
 // The multimedia timer is a fake that never ticks, so that no blink lands inside a count.
 
@@ -38,6 +41,7 @@ void Repaint(TKyCustomEdit* Edit) {
 }
 
 // The functions callgrind counts, kept out of line; the warm-up calls the operations directly.
+// The two of the same body are also kept apart (noipa): merged, one of them had no name left.
 __attribute__((noinline)) void CountedKeystroke() {
   Keystroke();
 }
@@ -46,12 +50,21 @@ __attribute__((noinline)) void CountedBlink(const TNotifyEvent& Tick) {
   Blink(Tick);
 }
 
-__attribute__((noinline)) void CountedRepaint(TKyCustomEdit* Edit) {
+__attribute__((noinline, noipa)) void CountedRepaint(TKyCustomEdit* Edit) {
   Repaint(Edit);
 }
 
+__attribute__((noinline, noipa)) void CountedRedraw(TKyCustomEdit* Edit) {
+  Repaint(Edit);
+}
+
+// Another text colour each time: the kept picture no longer shows the text as it must look.
+void SwitchTextColour(TKyCustomEdit* Edit) {
+  Edit->Font()->SetColor(Edit->Font()->Color() == clNavy ? clBlack : clNavy);
+}
+
 int Usage() {
-  std::fprintf(stderr, "usage: edit_instructions keystroke|blink|repaint N REPS\n");
+  std::fprintf(stderr, "usage: edit_instructions keystroke|blink|repaint|redraw N REPS\n");
   return 2;
 }
 
@@ -79,6 +92,9 @@ int main(int argc, char** argv) {
         Counted ? CountedBlink(Tick) : Blink(Tick);
       } else if (std::strcmp(What, "repaint") == 0) {
         Counted ? CountedRepaint(Rig.Edit) : Repaint(Rig.Edit);
+      } else if (std::strcmp(What, "redraw") == 0) {
+        SwitchTextColour(Rig.Edit);
+        Counted ? CountedRedraw(Rig.Edit) : Repaint(Rig.Edit);
       } else {
         return Usage();
       }

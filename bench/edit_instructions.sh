@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Instructions per operation of the skin edit, counted by callgrind (bench/edit_instructions.cpp
 # says what each operation is): a keystroke at the end of 0 and of 10,000 characters, one caret
-# blink and one full repaint of a focused 10,000-character edit. Counts do not depend on the
-# machine's load. Prints a markdown table and the ratio the blink is held to: one blink at most
-# 0.25 x one full repaint.
+# blink, one full repaint of a focused 10,000-character edit (which copies the edit's kept
+# picture of its text) and one full redraw (every visible character drawn, after a change of
+# the text colour). Counts do not depend on the machine's load. Prints a markdown table and the
+# ratio the blink is held to: one blink at most 0.25 x one full redraw (before the edit kept a
+# picture, every full repaint was a full redraw).
 #
 # valgrind is installed by this script alone (a Debian package) when missing.
 #
@@ -17,7 +19,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$2; shift 2 ;;
     --reps) reps=$2; shift 2 ;;
-    *) sed -n '11p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+    *) sed -n '12p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
   esac
 done
 
@@ -42,14 +44,16 @@ key_empty=$(count keystroke 0 '*CountedKeystroke*')
 key_long=$(count keystroke 10000 '*CountedKeystroke*')
 blink=$(count blink 10000 '*CountedBlink*')
 repaint=$(count repaint 10000 '*CountedRepaint*')
+redraw=$(count redraw 10000 '*CountedRedraw*')
 
 printf '| operation (offscreen, %s repetitions) | instructions |\n|---|---:|\n' "$reps"
 printf '| keystroke, empty box | %s |\n' "$key_empty"
 printf '| keystroke, 10,000 characters | %s |\n' "$key_long"
 printf '| blink, 10,000 characters | %s |\n' "$blink"
 printf '| full repaint, 10,000 characters | %s |\n' "$repaint"
-awk -v b="$blink" -v r="$repaint" 'BEGIN {
+printf '| full redraw, 10,000 characters | %s |\n' "$redraw"
+awk -v b="$blink" -v r="$redraw" 'BEGIN {
   ratio = b / r
   printf "\n| ratio | value | target |\n|---|---:|---|\n"
-  printf "| blink / full repaint | %.3f | %s 0.25 |\n", ratio, ratio <= 0.25 ? "meets <=" : "misses <="
+  printf "| blink / full redraw | %.3f | %s 0.25 |\n", ratio, ratio <= 0.25 ? "meets <=" : "misses <="
 }'

@@ -111,6 +111,7 @@ void TKyCustomEdit::SetPaintShortcuts(bool Value) {
   FPaintShortcuts = Value;
   FWidths.Clear();
   FLaidOutValid = false;
+  FPictureValid = false;
 }
 
 // ---- Editing
@@ -450,6 +451,7 @@ const TTextChars& TKyCustomEdit::LayOut() {
   } else {
     From = 0;
   }
+  FPictureFrom = std::min(FPictureFrom, From);
   FChars.resize(N + 1);
   FPrefix.resize(N + 1);
   FPrefix[0] = 0;
@@ -505,10 +507,11 @@ void TKyCustomEdit::CursorUpdateTimeTimer(TObject*) {
 
 // ---- Painting
 //
-// The text is drawn through a context clipped to the area between the margins (4 .. Width - 6,
-// 1 .. Height - 1), so that the frame and the margins keep the white fill and the blue frame;
-// a blink, whose paint is clipped to the caret's strip, draws only that strip. Selected
-// characters show only while the edit is focused.
+// The text stays inside the area between the margins (4 .. Width - 6, 1 .. Height - 1), so
+// that the frame and the margins keep the white fill and the blue frame: it is drawn into the
+// kept picture of that area (below) and copied from there, or, for the reference paint,
+// through a context clipped to it. A blink, whose paint is clipped to the caret's strip, copies
+// or draws only that strip. Selected characters show only while the edit is focused.
 void TKyCustomEdit::PaintSkin() {
   TCanvas* Surface = Canvas();
   const int32_t W = Width(), H = Height();
@@ -524,12 +527,14 @@ void TKyCustomEdit::PaintSkin() {
   const int32_t EndPos = Clamp(ShownCaret(), static_cast<int32_t>(Chars.size()) - 1);
   FVirtualPosition = KyEditVirtualPosition(WidthBefore(EndPos), W);
   const TRect TextArea{KyEditTextOrigin, 1, W - KyEditRightMargin, H - 1};
-  if (HDC TextContext = CreateClippedDC(Surface->Handle(), TextArea)) {
-    {
-      TCanvasPaintBinding Binding(FTextCanvas, TextContext);
-      PaintText(Surface->ClipRect(), TH, EndPos);
+  if (!PaintTextFromPicture(TextArea, TH, EndPos)) {
+    if (HDC TextContext = CreateClippedDC(Surface->Handle(), TextArea)) {
+      {
+        TCanvasPaintBinding Binding(FTextCanvas, TextContext);
+        PaintText(Surface->ClipRect(), TH, EndPos);
+      }
+      DeleteDC(TextContext);
     }
-    DeleteDC(TextContext);
   }
   const bool IsFocused = Focused();
   const int32_t BandTop = (H - TH) / 2;
@@ -539,6 +544,114 @@ void TKyCustomEdit::PaintSkin() {
     Surface->LineTo(CaretX, BandTop + TH);
   }
   if (IsFocused) UpdateInputMethodRect(CaretX);
+}
+
+// The kept picture
+//
+// A key typed at the end of a long text scrolls the view by the new character's width: every
+// column of the text area changes, yet each shows what another column showed before. The
+// picture of the text area that the last paint drew is kept (the box colour, the cells, the
+// band and the underline; never the caret, which is drawn over it afterwards), and a paint
+// moves the columns that still hold the same pixels by the scroll's difference, then draws only
+// the rest: the columns the move uncovers and those from the first changed character on. A
+// blink or a repaint with nothing changed draws no text at all.
+//
+// Moving is exact because a column of a plain picture (no band, no underline) holds the box
+// colour and the ink of the one cell over it, and that ink depends only on the cell's
+// character and its place within the cell: each cell is drawn alone, clipped to itself, at a
+// whole-pixel offset, on a fill of one colour (the edit has no skin picture or gradient behind
+// its text). The cells before the first rewritten entry of the character table keep their
+// characters and the widths before them, so they only move with the scroll offset. The picture
+// is drawn with the same calls as the back buffer would be, on a surface of the same format, and
+// copied as it is. Anything else a plain column depends on (the font, the box and ink colours,
+// the size) is compared with what the picture was drawn with; with a selection or a
+// composition shown, before or now, the whole text area is drawn again, as every paint drew it
+// before. A picture that cannot be kept (a very large edit) leaves the text to be
+// drawn straight into the back buffer, as the reference paint always draws it.
+//
+// Weighed and left: moving the pixels of the back buffer itself. The window's paint erases its
+// invalid area first, so the edit would have to move them when the text changes rather than
+// when it paints, keep the window's invalid region in step with several changes between two
+// paints, and could not tell its own pixels from those of a sibling drawn over it.
+namespace {
+
+// A larger text area is drawn straight into the back buffer: the kept picture would cost more
+// memory than it saves time (the most a window shows is a few screens of such pixels).
+constexpr int64_t kMaxPicturePixels = int64_t{1} << 20;
+
+}  // namespace
+
+bool TKyCustomEdit::PaintTextFromPicture(const TRect& TextArea, int32_t TH, int32_t EndPos) {
+  const int32_t W = Width(), H = Height();
+  if (!FPaintShortcuts || TextArea.IsEmpty() || W > 32767 || H > 32767 ||
+      int64_t{W} * H > kMaxPicturePixels)
+    return false;
+  TCanvas* Surface = Canvas();
+  // A paint that shows nothing of the text area (a blink at the right limit) leaves the picture
+  // as it is, for the next paint that shows the text.
+  if (IntersectRects(Surface->ClipRect(), TextArea).IsEmpty()) return true;
+  if (FPicture.Width() != W || FPicture.Height() != H) {
+    FPicture.SetSize(W, H);
+    FPictureValid = false;
+  }
+  const bool Composed = FComposing && !FComposed.empty();
+  const int32_t Len = static_cast<int32_t>(FChars.size()) - 1;
+  const int32_t StartPos = Clamp(Composed ? ShownCaret() : FModel.Selection().StartPos, Len);
+  const TPictureFacts Facts{Font()->Resource(), BoxColor(), TextColor(),
+                            !Composed && !(Focused() && StartPos != EndPos)};
+  const int64_t Origin = KyEditTextOrigin + int64_t{FVirtualPosition};
+  const int64_t TextEnd = Origin + FPrefix[static_cast<size_t>(Len)];
+  HDC Picture = FPicture.Canvas()->Handle();
+
+  // The columns drawn again (the edit's coordinates, cut to the text area below): all of them,
+  // or those that moving the picture by the scroll's difference cannot give: the ones the move
+  // uncovers, and those from the first rewritten cell to where both the old and the new text
+  // have ended (right of that, both show the box colour).
+  int64_t Redrawn[2][2] = {{TextArea.Left, TextArea.Right}, {0, 0}};
+  if (FPictureValid && Facts.Plain && Facts == FPictureFacts) {
+    const int64_t Delta = int64_t{FVirtualPosition} - FPictureOrigin;
+    const int64_t MovedLeft = TextArea.Left + std::max<int64_t>(Delta, 0);
+    const int64_t MovedRight = TextArea.Right + std::min<int64_t>(Delta, 0);
+    if (Delta != 0 && MovedLeft < MovedRight)
+      BitBlt(Picture, static_cast<int32_t>(MovedLeft), TextArea.Top,
+             static_cast<int32_t>(MovedRight - MovedLeft), TextArea.Height(), Picture,
+             static_cast<int32_t>(MovedLeft - Delta), TextArea.Top, SRCCOPY);
+    Redrawn[0][0] = Delta > 0 ? TextArea.Left : MovedRight;
+    Redrawn[0][1] = Delta > 0 ? MovedLeft : TextArea.Right;
+    if (FPictureFrom != String::npos) {
+      Redrawn[1][0] = Origin + FPrefix[std::min(FPictureFrom, static_cast<size_t>(Len))];
+      Redrawn[1][1] = std::max(TextEnd, FPictureTextEnd + Delta);
+    }
+    // Columns that meet are drawn in one go: a cell on both sides would be drawn twice.
+    if (Redrawn[1][0] < Redrawn[1][1] && Redrawn[0][0] <= Redrawn[1][1] &&
+        Redrawn[1][0] <= Redrawn[0][1]) {
+      Redrawn[0][0] = std::min(Redrawn[0][0], Redrawn[1][0]);
+      Redrawn[0][1] = std::max(Redrawn[0][1], Redrawn[1][1]);
+      Redrawn[1][0] = Redrawn[1][1] = 0;
+    }
+  }
+  const auto InArea = [&TextArea](int64_t X) {
+    return static_cast<int32_t>(std::clamp<int64_t>(X, TextArea.Left, TextArea.Right));
+  };
+  for (const auto& Columns : Redrawn) {
+    const TRect Part{InArea(Columns[0]), TextArea.Top, InArea(Columns[1]), TextArea.Bottom};
+    if (Part.IsEmpty()) continue;
+    FillRectColor(Picture, Part, Facts.Box);
+    if (HDC Context = CreateClippedDC(Picture, Part)) {
+      {
+        TCanvasPaintBinding Binding(FTextCanvas, Context);
+        PaintText(Part, TH, EndPos);
+      }
+      DeleteDC(Context);
+    }
+  }
+  FPictureFacts = Facts;
+  FPictureOrigin = FVirtualPosition;
+  FPictureTextEnd = TextEnd;
+  FPictureFrom = String::npos;
+  FPictureValid = true;
+  return BitBlt(Surface->Handle(), TextArea.Left, TextArea.Top, TextArea.Width(), TextArea.Height(),
+                Picture, TextArea.Left, TextArea.Top, SRCCOPY);
 }
 
 // Cells that miss the repainted area Clip cannot change a shown pixel: each cell's drawing is

@@ -147,8 +147,9 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
   bool CaretPhase() const { return FDrawCursor; }
   TKyTimer* CaretTimer() const { return FCursorUpdateTime; }
 
-  // Paints measure every character and draw every cell when this is false, as a reference
-  // for comparisons and benchmarks; the pixels are the same either way.
+  // Paints measure every character and draw every cell straight into the back buffer when
+  // this is false, as a reference for comparisons and benchmarks; when true they keep a
+  // picture of the text area and redraw only what changed. The pixels are the same either way.
   void SetPaintShortcuts(bool Value);
   bool PaintShortcuts() const { return FPaintShortcuts; }
 
@@ -227,6 +228,9 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
   // Draws the text, the selection band and the composition underline on the text canvas, for
   // the repainted area Clip, text of height TextHeight and the caret end at CaretEnd.
   void PaintText(const TRect& Clip, int32_t TextHeight, int32_t CaretEnd);
+  // Brings the kept picture of the text area up to date and copies it into the paint's context;
+  // false, with nothing copied, when the text area is to be drawn straight into it instead.
+  bool PaintTextFromPicture(const TRect& TextArea, int32_t TextHeight, int32_t CaretEnd);
   // Brings the character table and its sums up to date with the text, the font and the
   // password character: from the first changed code unit on, or whole without shortcuts.
   const TTextChars& LayOut();
@@ -252,6 +256,24 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
   bool FLaidOutValid = false;
   size_t FLaidOutComposedAt = String::npos;  // where a composition stood at the last layout
   TCanvas FTextCanvas;  // bound, while painting, to a context clipped to the text area
+
+  // What the kept picture shows besides the text: a paint may move the picture's columns only
+  // when all of it is as it was. Plain: neither a selection band nor a composition is shown,
+  // so that each column holds the box colour and the ink of the one cell over it.
+  struct TPictureFacts {
+    std::shared_ptr<FontResource> Font;
+    TColor Box = clNone;
+    TColor Ink = clNone;
+    bool Plain = false;
+    bool operator==(const TPictureFacts&) const = default;
+  };
+  TBitmap FPicture;  // the text area (the edit's coordinates) as the last paint drew it
+  TPictureFacts FPictureFacts;
+  bool FPictureValid = false;
+  int32_t FPictureOrigin = 0;   // the scroll offset it was drawn at
+  int64_t FPictureTextEnd = 0;  // where its text ended, in the edit's coordinates
+  // The first entry of the character table that a layout rewrote since it was drawn.
+  size_t FPictureFrom = String::npos;
   std::vector<TTextCell> FPlainCells;  // the cells a paint draws, kept for their storage
   std::vector<TTextCell> FSelectedCells;
 

@@ -1,6 +1,7 @@
 #include "platform/detail/DeviceContext.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -138,10 +139,15 @@ bool FillPixels(HDC DC, const TRect& Device, TColor Color) {
     const TRect Area =
         IntersectRects(Device, {Part.x, Part.y, Part.x + Part.width, Part.y + Part.height});
     if (Area.IsEmpty()) continue;
-    for (int32_t Y = Area.Top; Y < Area.Bottom; ++Y) {
-      auto* Row = reinterpret_cast<uint32_t*>(Data + static_cast<ptrdiff_t>(Y) * Stride);
-      std::fill(Row + Area.Left, Row + Area.Right, Pixel);
-    }
+    // One row filled pixel by pixel, the others copied from it: memcpy moves many pixels an
+    // instruction, where the loop stores one.
+    const auto Count = static_cast<uint32_t>(Area.Width());  // positive: the area is not empty
+    auto* First =
+        reinterpret_cast<uint32_t*>(Data + static_cast<ptrdiff_t>(Area.Top) * Stride) + Area.Left;
+    std::fill(First, First + Count, Pixel);
+    for (int32_t Y = Area.Top + 1; Y < Area.Bottom; ++Y)
+      std::memcpy(Data + static_cast<ptrdiff_t>(Y) * Stride + static_cast<ptrdiff_t>(Area.Left) * 4,
+                  First, size_t{Count} * 4);
   }
   cairo_surface_mark_dirty_rectangle(Surface, Device.Left, Device.Top, Device.Width(),
                                      Device.Height());

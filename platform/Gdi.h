@@ -68,5 +68,15 @@ TSize GetTextExtent(HDC DC, std::u16string_view Text);
 bool TransparentBlt(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Height, HDC Source,
                     int32_t SourceX, int32_t SourceY, int32_t SourceWidth, int32_t SourceHeight,
                     TColor Transparent);
+// The raster operation of BitBlt that copies the source as it is.
+inline constexpr DWORD SRCCOPY = 0x00CC0020;
+// Copies the Width x Height pixels at (SourceX, SourceY) of Source onto (X, Y) of Dest as they
+// are, inside Dest's clip (both in their context's logical coordinates). The two may draw on one
+// surface, with rectangles that overlap: what is copied is the pixels as they were before the
+// copy. Pixels of the rectangle that lie outside Source's surface leave Dest as it was. Fails
+// (false, nothing copied) for a missing context, a width or height that is not positive, a Rop
+// other than SRCCOPY, or surfaces that are not 32-bit images of one pixel format.
+bool BitBlt(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Height, HDC Source,
+            int32_t SourceX, int32_t SourceY, DWORD Rop);
 // How many characters of Text the font (with fontconfig's fallbacks) has no glyph for.
 int32_t CountUnknownGlyphs(const TFont* Font, const String& Text);
