@@ -284,15 +284,15 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
   bool FLaidOutValid = false;
   size_t FLaidOutComposedAt = String::npos;  // where a composition stood at the last layout
   TCanvas FTextCanvas;  // bound, while painting, to a context clipped to the text area
+  std::vector<TTextCell> FPlainCells;  // the cells a paint draws, kept for their storage
+  std::vector<TTextCell> FSelectedCells;
 
   TShownLook FPainted;          // the look of the last paint
   bool FPaintedExact = false;   // the window shows FPainted's look wherever it shows the edit
   bool FWholePending = false;   // the whole edit was invalidated since the last paint
   bool FNarrowPending = false;  // part of it was invalidated for an edit since the last paint
   size_t FUnpaintedFrom = String::npos;  // the first code unit laid out anew since the last paint
-  uint64_t FTextWrites = 0;            // text changes handled, to tell whether a model's edit wrote
-  std::vector<TTextCell> FPlainCells;  // the cells a paint draws, kept for their storage
-  std::vector<TTextCell> FSelectedCells;
+  uint64_t FTextWrites = 0;  // text changes handled, to tell whether a model's edit wrote
 
   bool FComposing = false;
   String FComposed;                 // the composition as the input method last reported it

@@ -28,22 +28,6 @@ class EditRepaintTest : public EditTest {
     MakeEdit = [](TComponent* Owner) { return new TKyEdit(Owner); };
   }
   TKyEdit* Ky() { return static_cast<TKyEdit*>(Edit); }
-  TColor Pixel(int32_t X, int32_t Y) { return Headless::Pixel(Form, kLeft + X, kTop + Y); }
-  // Every pixel of the edit, row by row.
-  std::vector<TColor> Picture() {
-    std::vector<TColor> Result;
-    for (int32_t Y = 0; Y < Edit->Height(); ++Y)
-      for (int32_t X = 0; X < Edit->Width(); ++X)
-        Result.push_back(Pixel(X, Y));
-    return Result;
-  }
-  int32_t WidthBefore(int32_t Position) {
-    const TTextChars Chars = Edit->BuildChars();
-    int32_t Total = 0;
-    for (int32_t I = 0; I < Position; ++I)
-      Total += Chars[static_cast<size_t>(I)].Width;
-    return Total;
-  }
   // Everything painted anew, so that the next edit starts from a window that shows the state.
   void RepaintWhole() {
     Edit->Invalidate();
