@@ -71,8 +71,8 @@ bool TKyEdit::Apply(const TKyEditReplacement& Step, bool Undoing) {
   if (!Alive || !Self.Alive()) return false;  // Change deleted the edit
   FReplaying = false;
   const int32_t After = At + static_cast<int32_t>(In.size());
-  Select(Undoing ? Step.SelectionBefore : TTextSelection{After, After});
-  Invalidate();
+  Model().SetSelection(Undoing ? Step.SelectionBefore : TTextSelection{After, After});
+  InvalidateEdited();
   return true;
 }
 
@@ -90,7 +90,7 @@ void TKyEdit::Redo() {
 
 bool TKyEdit::ReplaceAsUser(TKyEditKind Kind, const String& R, TKyEditPlace Place) {
   if (!Model().ReplaceSelection(Kind, R, Place)) return false;
-  Invalidate();
+  InvalidateEdited();
   return true;
 }
 

@@ -73,8 +73,10 @@ void TKyCustomEdit::SetMaxLength(int32_t Value) {
   FModel.SetMaxLength(Value);
   const TComponentRef<TKyCustomEdit> Self(this);
   FLockChange = true;
-  if (Value > 0 && Value < Length(Text()))
+  if (Value > 0 && Value < Length(Text())) {
     SetText(Text().substr(0, static_cast<size_t>(FModel.KeptLength(Text()))));
+    if (Self.Alive()) NoteUnpaintedChange();
+  }
   if (Self.Alive()) FLockChange = false;
 }
 
@@ -96,15 +98,25 @@ String TKyCustomEdit::GetSelText() const {
 }
 
 void TKyCustomEdit::SetSelStart(int32_t Value) {
+  const TTextSelection Before = FModel.Selection();
   FModel.SetSelStart(Value);
+  if (!(FModel.Selection() == Before)) NoteUnpaintedChange();
 }
 
 void TKyCustomEdit::SetSelLength(int32_t Value) {
+  const TTextSelection Before = FModel.Selection();
   FModel.SetSelLength(Value);
+  if (!(FModel.Selection() == Before)) NoteUnpaintedChange();
 }
 
 void TKyCustomEdit::SetSelText(const String& Value) {
-  FModel.ReplaceSelection(TKyEditKind::Replacing, Value, TKyEditPlace::SelectInserted);
+  const uint64_t Writes = FTextWrites;
+  const TTextSelection Before = FModel.Selection();
+  const TComponentRef<TKyCustomEdit> Self(this);
+  if (!FModel.ReplaceSelection(TKyEditKind::Replacing, Value, TKyEditPlace::SelectInserted) ||
+      !Self.Alive())
+    return;  // Change deleted the edit
+  AfterModelEdit(Writes, Before);
 }
 
 void TKyCustomEdit::SetPaintShortcuts(bool Value) {
@@ -177,14 +189,14 @@ void TKyCustomEdit::CutToClipboard() {
   CopyToClipboard();
   if (!FModel.ReplaceSelection(TKyEditKind::Cutting, String(), TKyEditPlace::CaretAtStart))
     return;  // Change deleted the edit
-  Invalidate();
+  InvalidateEdited();
 }
 
 void TKyCustomEdit::PasteFromClipboard() {
   if (!FModel.ReplaceSelection(TKyEditKind::Pasting, Clipboard()->AsText(),
                                TKyEditPlace::CaretAfter))
     return;
-  Invalidate();
+  InvalidateEdited();
 }
 
 void TKyCustomEdit::SelectAll() {
@@ -213,10 +225,11 @@ void TKyCustomEdit::CMTextChanged(TMessage& Message) {
   TKySkinControl::Dispatch(Message);
   FModel.SetSelection(FModel.Selection());
   if (FLockChange) return;
+  ++FTextWrites;
   const TComponentRef<TKyCustomEdit> Self(this);
   ApplyMaxLength(Text());
   if (!Self.Alive()) return;
-  Invalidate();
+  InvalidateEdited();
 }
 
 void TKyCustomEdit::CMWantSpecialKey(TMessage& Message) {
@@ -262,7 +275,7 @@ void TKyCustomEdit::KeyDown(Word& Key, TShiftState Shift) {
   FModel.SetSelection(FModel.Selection());
   const TTextSelection Entry = FModel.Selection();
   if (!FModel.KeyDown(Key, Shift)) return;  // Change deleted the edit
-  if (!(FModel.Selection() == Entry)) Invalidate();
+  if (!(FModel.Selection() == Entry)) InvalidateEdited();
   TKySkinControl::KeyDown(Key, Shift);
 }
 
@@ -271,7 +284,11 @@ void TKyCustomEdit::KeyDown(Word& Key, TShiftState Shift) {
 void TKyCustomEdit::KeyPress(Char& Key) {
   const TComponentRef<TKyCustomEdit> Self(this);
   TKyEditCommand Command = TKyEditCommand::None;
+  const uint64_t Writes = FTextWrites;
+  const TTextSelection Before = FModel.Selection();
   if (!FModel.KeyPress(Key, Command)) return;  // Change deleted the edit
+  // The text change repainted before the model placed the caret.
+  AfterModelEdit(Writes, Before);
   switch (Command) {
     case TKyEditCommand::None: break;
     case TKyEditCommand::Copy: CopyToClipboard(); break;
@@ -395,6 +412,7 @@ void TKyCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X,
   if (FComposing && !KeepComposition()) return;
   FIsMouseDown = Button == mbLeft;
   FModel.SetSelection(FModel.Selection());
+  const TTextSelection Entry = FModel.Selection();
   const TRect OldStrip = CaretStrip();
   const bool WasEmpty = !FModel.HasSelection();
   FModel.SetSelection({0, 0});
@@ -404,6 +422,7 @@ void TKyCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X,
     Invalidate();
   const int32_t P = PositionAt(X);
   if (P >= 0) FModel.SetSelection({P, P});
+  if (!(FModel.Selection() == Entry)) NoteUnpaintedChange();  // only the old strip repaints
   TKySkinControl::MouseDown(Button, Shift, X, Y);
 }
 
@@ -448,7 +467,9 @@ const TTextChars& TKyCustomEdit::LayOut() {
     From = std::min({From, N, FChars.size() - 1});
     if (From > 0) --From;
     if (From > 0 && KyIsHighSurrogate(T[From - 1]) && KyIsLowSurrogate(T[From])) --From;
+    FUnpaintedFrom = std::min(FUnpaintedFrom, From);
   } else {
+    if (From != String::npos) FUnpaintedFrom = 0;
     From = 0;
   }
   FPictureFrom = std::min(FPictureFrom, From);
@@ -492,6 +513,119 @@ void TKyCustomEdit::InvalidateOnHost(TRect R) {
   InvalidateRect(Host->Handle(), &R, true);
 }
 
+// ---- Repainting what an edit changed
+//
+// A keystroke changes the text from one position on; the cells before it keep their places and
+// pixels, so that, when nothing else about the look changed (the size, the colours, the font,
+// the mask, the scroll offset; no selection band or composition before or after), only the
+// columns from the first changed cell to the farther of the old and new text ends, and the old
+// and new caret strips, differ. Each cell's drawing is clipped to the cell (an overhanging glyph
+// is cut at its cell's edge), so nothing of a changed cell reaches left of it; the layout
+// already steps back one cell before the first changed unit, for a pair it may complete. The
+// area is worked out against the last paint's look, so several edits before a paint add up.
+//
+// The classic properties move the selection, and the maximum length cuts the text, without a
+// repaint: the window then lags until something repaints the whole edit. A narrow area pending
+// would no longer cover such a change (the whole repaint the edit used to ask for at every edit
+// did), so it becomes a whole one; with none pending, the next edit repaints the whole edit.
+
+void TKyCustomEdit::Invalidate() {
+  FWholePending = true;
+  TKySkinControl::Invalidate();
+}
+
+TKyCustomEdit::TShownLook TKyCustomEdit::CurrentLook() {
+  LayOut();
+  return LaidOutLook();
+}
+
+TKyCustomEdit::TShownLook TKyCustomEdit::LaidOutLook() {
+  TShownLook Look;
+  Look.Width = Width();
+  Look.Height = Height();
+  Look.Box = BoxColor();
+  Look.Ink = TextColor();
+  Look.Font = Font()->Resource();
+  Look.Mask = FModel.PassWordChar();
+  const int32_t Len = static_cast<int32_t>(FChars.size()) - 1;
+  Look.CaretEnd = Clamp(ShownCaret(), Len);
+  Look.VirtualPosition = KyEditVirtualPosition(WidthBefore(Look.CaretEnd), Look.Width);
+  Look.CaretX = KyEditCaretX(WidthBefore(Look.CaretEnd), Look.VirtualPosition, Look.Width);
+  const bool IsFocused = Focused();
+  Look.CaretShown = IsFocused && FDrawCursor;
+  const bool Composed = FComposing && !FComposed.empty();
+  Look.Plain =
+      !Composed && !(IsFocused && Clamp(FModel.Selection().StartPos, Len) != Look.CaretEnd);
+  Look.TextRight = KyEditTextOrigin + Look.VirtualPosition + WidthBefore(Len);
+  return Look;
+}
+
+bool TKyCustomEdit::SameGround(const TShownLook& A, const TShownLook& B) {
+  return A.Plain && B.Plain && A.Width == B.Width && A.Height == B.Height && A.Box == B.Box &&
+         A.Ink == B.Ink && A.Font == B.Font && A.Mask == B.Mask &&
+         A.VirtualPosition == B.VirtualPosition;
+}
+
+// A paint of part of the edit leaves the rest as it was: the window shows this paint's look
+// when the whole edit was repainted, or when the last look was shown and nothing changed since
+// but what edits invalidated as they happened.
+void TKyCustomEdit::NotePainted(bool WasExact) {
+  TShownLook Look = LaidOutLook();
+  FPaintedExact = FWholePending || (WasExact && SameGround(FPainted, Look));
+  FPainted = std::move(Look);
+  FWholePending = false;
+  FNarrowPending = false;
+  FUnpaintedFrom = String::npos;
+}
+
+void TKyCustomEdit::NoteUnpaintedChange() {
+  if (FNarrowPending)
+    Invalidate();
+  else if (!FWholePending)
+    FPaintedExact = false;
+}
+
+void TKyCustomEdit::AfterModelEdit(uint64_t WritesBefore, TTextSelection SelectionBefore) {
+  if (FTextWrites != WritesBefore)
+    InvalidateEdited();
+  else if (!(FModel.Selection() == SelectionBefore))
+    NoteUnpaintedChange();
+}
+
+void TKyCustomEdit::InvalidateEdited() {
+  if (FWholePending) return;  // the coming paint covers everything
+  // The reference paint (no shortcuts) repaints everything, as it measures everything.
+  if (!FPaintShortcuts || !FPaintedExact || !Visible()) {
+    Invalidate();
+    return;
+  }
+  const TShownLook Now = CurrentLook();  // lays out: FUnpaintedFrom is up to date
+  // Without a text change there are no columns to narrow to (a moved selection repaints all,
+  // as it always has).
+  if (FUnpaintedFrom == String::npos || !SameGround(FPainted, Now)) {
+    Invalidate();
+    return;
+  }
+  const int32_t TextLeft = KyEditTextOrigin, TextEnd = Now.Width - KyEditRightMargin;
+  const int64_t Changed =
+      KyEditTextOrigin + Now.VirtualPosition +
+      WidthBefore(static_cast<int32_t>(std::min(FUnpaintedFrom, FChars.size() - 1)));
+  int64_t Left = std::max<int64_t>(Changed, TextLeft);
+  int64_t Right = std::min<int64_t>(std::max(FPainted.TextRight, Now.TextRight), TextEnd);
+  const auto CoverCaret = [&Left, &Right](const TShownLook& Look) {
+    if (!Look.CaretShown) return;
+    Left = std::min<int64_t>(Left, Look.CaretX);
+    Right = std::max<int64_t>(Right, int64_t{Look.CaretX} + kCaretStripWidth);
+  };
+  if (FPainted.CaretX != Now.CaretX || FPainted.CaretShown != Now.CaretShown) {
+    CoverCaret(FPainted);
+    CoverCaret(Now);
+  }
+  if (Left >= Right) return;
+  InvalidateOnHost({static_cast<int32_t>(Left), 0, static_cast<int32_t>(Right), Now.Height});
+  FNarrowPending = true;
+}
+
 void TKyCustomEdit::UpdateInputMethodRect(int32_t CaretX) {
   TCustomForm* Form = GetParentForm(this, true);
   if (Form == nullptr || !Form->HandleAllocated()) return;
@@ -513,6 +647,9 @@ void TKyCustomEdit::CursorUpdateTimeTimer(TObject*) {
 // through a context clipped to it. A blink, whose paint is clipped to the caret's strip, copies
 // or draws only that strip. Selected characters show only while the edit is focused.
 void TKyCustomEdit::PaintSkin() {
+  // Until this paint ends, nothing is known of what the window shows.
+  const bool WasExact = FPaintedExact;
+  FPaintedExact = false;
   TCanvas* Surface = Canvas();
   const int32_t W = Width(), H = Height();
   const TRect Client{0, 0, W, H};
@@ -544,6 +681,7 @@ void TKyCustomEdit::PaintSkin() {
     Surface->LineTo(CaretX, BandTop + TH);
   }
   if (IsFocused) UpdateInputMethodRect(CaretX);
+  NotePainted(WasExact);
 }
 
 // The kept picture

@@ -157,6 +157,8 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
   TTextChars BuildChars() { return LayOut(); }
 
   void SetControlEngine(TKyControlEngine* Value) override;
+  // Also notes that the next paint covers the whole edit.
+  void Invalidate() override;
   void PaintSkin() override;
   void HandleKeyMessage(TMessage& Message) override;
   void Dispatch(TMessage& Message) override;
@@ -184,6 +186,9 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
   }
   // Places the selection, repainting the control when it moved.
   void Select(TTextSelection Value);
+  // Repaints what an edit of the text (and the selection placed with it) changed since the
+  // last paint: only the columns that differ when nothing else changed, else the whole control.
+  void InvalidateEdited();
   // The text change handler: the inherited handling, the maximum length, a repaint.
   virtual void CMTextChanged(TMessage& Message);
   // True while the model's own edit writes the text (so not a program's write of Text).
@@ -222,6 +227,33 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
   TRect CaretStrip();
   // Invalidates a rectangle of the edit on its host window, when there is one.
   void InvalidateOnHost(TRect R);
+
+  // What a paint shows, as far as deciding what an edit changed on the screen needs it.
+  struct TShownLook {
+    int32_t Width = 0, Height = 0;
+    TColor Box = clNone, Ink = clNone;
+    std::shared_ptr<FontResource> Font;
+    Char Mask = 0;
+    int32_t VirtualPosition = 0;
+    int32_t CaretEnd = 0;  // the caret end within the shown text
+    int32_t CaretX = 0;
+    bool CaretShown = false;
+    bool Plain = false;     // neither a selection band nor a composition shows
+    int64_t TextRight = 0;  // where the last cell ends
+  };
+  // The look of the current state, laying the text out first or as last laid out.
+  TShownLook CurrentLook();
+  TShownLook LaidOutLook();
+  // Everything but the text cells and the caret is the same in both looks.
+  static bool SameGround(const TShownLook& A, const TShownLook& B);
+  // Called at the end of every paint: the paint's look becomes the one compared against.
+  void NotePainted(bool WasExact);
+  // The selection or the text changed without a repaint of their own, as the classic
+  // properties do: the window may now lag behind the state until a whole repaint.
+  void NoteUnpaintedChange();
+  // After a model's edit: repaints what it changed if it wrote the text, notes a moved selection
+  // otherwise.
+  void AfterModelEdit(uint64_t WritesBefore, TTextSelection SelectionBefore);
   // Tells the input method where the caret is, while the edit has the focus.
   void UpdateInputMethodRect(int32_t CaretX);
   int32_t CharWidth(Char C, Char Low);
@@ -276,6 +308,13 @@ class TKyCustomEdit : public TKySkinControl, private TKyEditModelOwner {
   size_t FPictureFrom = String::npos;
   std::vector<TTextCell> FPlainCells;  // the cells a paint draws, kept for their storage
   std::vector<TTextCell> FSelectedCells;
+
+  TShownLook FPainted;          // the look of the last paint
+  bool FPaintedExact = false;   // the window shows FPainted's look wherever it shows the edit
+  bool FWholePending = false;   // the whole edit was invalidated since the last paint
+  bool FNarrowPending = false;  // part of it was invalidated for an edit since the last paint
+  size_t FUnpaintedFrom = String::npos;  // the first code unit laid out anew since the last paint
+  uint64_t FTextWrites = 0;  // text changes handled, to tell whether a model's edit wrote
 
   bool FComposing = false;
   String FComposed;                 // the composition as the input method last reported it

@@ -61,6 +61,7 @@ enum class Place {
   ChangeMiddlePaste,
   ChangeWordDelete,
   ChangeCut,
+  ChangeSelText,  // a program's replacement of the selection
   AccelSetFocus,  // WM_SETFOCUS and WM_KILLFOCUS as a label's accelerator moves the focus
   AccelKillFocus,
 };
@@ -77,8 +78,9 @@ constexpr Place kPlaces[] = {
 };
 
 constexpr Place kChangePlaces[] = {
-    Place::ChangeTyping,      Place::ChangeUndo,        Place::ChangeRedo,       Place::ChangePaste,
-    Place::ChangeInsertPaste, Place::ChangeMiddlePaste, Place::ChangeWordDelete, Place::ChangeCut,
+    Place::ChangeTyping,     Place::ChangeUndo,        Place::ChangeRedo,
+    Place::ChangePaste,      Place::ChangeInsertPaste, Place::ChangeMiddlePaste,
+    Place::ChangeWordDelete, Place::ChangeCut,         Place::ChangeSelText,
 };
 
 const char* PlaceName(Place P) {
@@ -114,6 +116,7 @@ const char* PlaceName(Place P) {
     case Place::ChangeMiddlePaste: return "ChangeMiddlePaste";
     case Place::ChangeWordDelete: return "ChangeWordDelete";
     case Place::ChangeCut: return "ChangeCut";
+    case Place::ChangeSelText: return "ChangeSelText";
     case Place::AccelSetFocus: return "AccelSetFocus";
     case Place::AccelKillFocus: return "AccelKillFocus";
   }
@@ -531,6 +534,11 @@ void Reach(Scene& S, Place P, Strike& Armed) {
       Run();
       Arm();
       Headless::Chord({VK_LSHIFT}, VK_DELETE);
+      break;
+    case Place::ChangeSelText:
+      Activate();
+      Arm();
+      dynamic_cast<TKyEdit&>(*S.Control).SetSelText(u"xy");
       break;
     case Place::AccelSetFocus:
       S.Label->SetFocusControl(S.Control);

@@ -67,6 +67,23 @@ class EditTest : public testing::Test {
     Edit->SetSelLength(End - Start);
     Changes.clear();
   }
+  // The pixel at (X, Y) of the edit, and every pixel of the edit, row by row.
+  TColor Pixel(int32_t X, int32_t Y) { return Headless::Pixel(Form, kLeft + X, kTop + Y); }
+  std::vector<TColor> Picture() {
+    std::vector<TColor> Result;
+    for (int32_t Y = 0; Y < Edit->Height(); ++Y)
+      for (int32_t X = 0; X < Edit->Width(); ++X)
+        Result.push_back(Pixel(X, Y));
+    return Result;
+  }
+  // The widths of the characters before Position in the edit's table.
+  int32_t WidthBefore(int32_t Position) {
+    const TTextChars Chars = Edit->BuildChars();
+    int32_t Total = 0;
+    for (int32_t I = 0; I < Position; ++I)
+      Total += Chars[static_cast<size_t>(I)].Width;
+    return Total;
+  }
   // One blink period on the fake clock, then the main thread's loop.
   void Blink() {
     Fake.Advance(400);

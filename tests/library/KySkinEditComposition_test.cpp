@@ -24,14 +24,6 @@ class EditCompositionTest : public EditTest {
   }
   int32_t BandTop() { return (Edit->Height() - TextHeight()) / 2; }
   int32_t UnderlineRow() { return std::min(BandTop() + TextHeight(), Edit->Height() - 2); }
-  TColor Pixel(int32_t X, int32_t Y) { return Headless::Pixel(Form, kLeft + X, kTop + Y); }
-  std::vector<TColor> Picture() {
-    std::vector<TColor> Result;
-    for (int32_t Y = 0; Y < Edit->Height(); ++Y)
-      for (int32_t X = 0; X < Edit->Width(); ++X)
-        Result.push_back(Pixel(X, Y));
-    return Result;
-  }
   // The widths of the first Count characters of Text in the edit's font.
   int32_t WidthOf(const String& Text, int32_t Count) {
     TBitmap Measure;

@@ -20,27 +20,11 @@ class EditPaintTest : public EditTest {
     return Measure.Canvas()->TextHeight(u"yY");
   }
   int32_t BandTop() { return (Edit->Height() - TextHeight()) / 2; }
-  TColor Pixel(int32_t X, int32_t Y) { return Headless::Pixel(Form, kLeft + X, kTop + Y); }
-  // Every pixel of the edit, row by row.
-  std::vector<TColor> Picture() {
-    std::vector<TColor> Result;
-    for (int32_t Y = 0; Y < Edit->Height(); ++Y)
-      for (int32_t X = 0; X < Edit->Width(); ++X)
-        Result.push_back(Pixel(X, Y));
-    return Result;
-  }
   int CountInRow(int32_t Y, int32_t From, int32_t To, TColor Colour) {
     int Count = 0;
     for (int32_t X = From; X < To; ++X)
       Count += Pixel(X, Y) == Colour;
     return Count;
-  }
-  int32_t WidthBefore(int32_t Position) {
-    const TTextChars Chars = Edit->BuildChars();
-    int32_t Total = 0;
-    for (int32_t I = 0; I < Position; ++I)
-      Total += Chars[static_cast<size_t>(I)].Width;
-    return Total;
   }
   void Save(const char* Name) {
     if (HasFailure()) Headless::SavePng(Form, Name);
