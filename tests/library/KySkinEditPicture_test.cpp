@@ -71,13 +71,6 @@ class EditPictureTest : public EditTest {
   std::vector<Step> Blinks(int Count) {
     return std::vector<Step>(static_cast<size_t>(Count), [this] { Fake.Advance(400); });
   }
-  std::vector<TColor> Picture() {
-    std::vector<TColor> Result;
-    for (int32_t Y = 0; Y < Edit->Height(); ++Y)
-      for (int32_t X = 0; X < Edit->Width(); ++X)
-        Result.push_back(Headless::Pixel(Form, kLeft + X, kTop + Y));
-    return Result;
-  }
 
   struct Shown {
     int32_t Width;
