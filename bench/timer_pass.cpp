@@ -117,8 +117,8 @@ BENCHMARK(NothingDue)->Arg(1)->Arg(100)->Arg(10000)->Arg(100000);
 BENCHMARK(NothingDueBare)->Arg(1)->Arg(100)->Arg(10000)->Arg(100000);
 BENCHMARK(OneDue)->Arg(100)->Arg(10000)->Arg(100000);
 BENCHMARK(OneDueBare)->Arg(100)->Arg(10000)->Arg(100000);
-BENCHMARK(AllDue)->Arg(1)->Arg(100)->Arg(10000)->Arg(100000);
-BENCHMARK(AllDueBare)->Arg(1)->Arg(100)->Arg(10000)->Arg(100000);
+BENCHMARK(AllDue)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(AllDueBare)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000);
 
 // Keeps the console output and remembers the mean CPU time of each benchmark for the table: the
 // thread's own CPU time, which a loaded machine disturbs less than the wall clock.

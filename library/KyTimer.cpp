@@ -162,6 +162,12 @@ inline void TKyTimerMgr::Fire(TKyTimerObject* TimerObject, const TNotifyEvent* H
 }
 
 bool TKyTimerMgr::ProcessTimers(bool Sync) {
+  return Sync ? ProcessTimersOf<true>() : ProcessTimersOf<false>();
+}
+
+// One body per kind, so that a firing tests no kind and keeps no flag of it.
+template <bool Sync>
+bool TKyTimerMgr::ProcessTimersOf() {
   TList<TKyTimerObject*>* List = FTimerList->LockList();
   std::vector<std::shared_ptr<const TNotifyEvent>> Retired;
   // Unlocks on every way out, the pass's own bookkeeping first; handlers replaced while the
@@ -203,7 +209,7 @@ bool TKyTimerMgr::ProcessTimers(bool Sync) {
   if (Changed) LoadDueState(*List);
 
   const int32_t Count = List->Count();
-  const uint8_t Kind = Sync ? kReadySync : kReadyAsync;
+  constexpr uint8_t Kind = Sync ? kReadySync : kReadyAsync;
   bool MainThreadHasWork = false;
   // The bounds of this pass's kind and of the other kind.
   Cardinal OwnDueIn = TKyTimerObject::kNeverDue, OtherDueIn = TKyTimerObject::kNeverDue;
@@ -219,11 +225,10 @@ bool TKyTimerMgr::ProcessTimers(bool Sync) {
   TKyTimerObject* const* Objects = std::to_address(List->begin());
   for (; I < Count; ++I) {
     const uint8_t Ready = Due[I].Ready;
-    if (Ready == 0) continue;
     const Cardinal Elapsed = Now - Due[I].PeriodStart;
     const Cardinal Period = Due[I].Period;
     if (Ready != Kind) {
-      OtherDueIn = std::min(OtherDueIn, Elapsed >= Period ? 0 : Period - Elapsed);
+      if (Ready != 0) OtherDueIn = std::min(OtherDueIn, Elapsed >= Period ? 0 : Period - Elapsed);
       continue;
     }
     if (Elapsed < Period) {
@@ -239,20 +244,24 @@ bool TKyTimerMgr::ProcessTimers(bool Sync) {
     const TNotifyEvent* Handler = TimerObject->CurrentHandler();
     if (Handler == nullptr) continue;
     TimerObject->RecordFiring(Now);
-    // On the timer thread, a handler that runs may make a synchronised timer due.
-    if (!Sync) MainThreadHasWork = true;
-    Fire(TimerObject, Handler);
-    Due = FDueState.data();
-    Objects = std::to_address(List->begin());
-    // Also when the handler deleted the object, whose entry then goes at the pass's end.
+    // Before the call, like the object's own period, so that a nested pass of the handler's
+    // message loop that keeps the array sees the timer as the object does. Also when the
+    // handler deletes the object, whose entry then goes at the pass's end.
     Due[I].PeriodStart = Now;
-    // A handler that changed the schedule ends this walk (the rest of the pass reads the
-    // objects); otherwise the new period is the whole Interval.
+    // Unless the handler changes the schedule, the new period is the whole Interval; taken
+    // before the call, which then keeps fewer values across it.
     OwnDueIn = std::min(OwnDueIn, Period);
+    // On the timer thread, a handler that runs may make a synchronised timer due.
+    if constexpr (!Sync) MainThreadHasWork = true;
+    Fire(TimerObject, Handler);
+    // A handler that changed the schedule ends this walk (the rest of the pass reads the
+    // objects).
     if (FScheduleChanged.load(std::memory_order_relaxed)) {
       ++I;
       break;
     }
+    Due = FDueState.data();
+    Objects = std::to_address(List->begin());
   }
   // On the timer thread, a synchronised timer that is due makes work for the main thread.
   if (!Sync && OtherDueIn == 0) MainThreadHasWork = true;

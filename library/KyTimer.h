@@ -68,6 +68,9 @@ class TKyTimerMgr : public TObject {
  private:
   friend class TKyTimerObject;
 
+  // ProcessTimers for one kind, with the kind a constant of the walk.
+  template <bool Sync>
+  bool ProcessTimersOf();
   // Frees the objects deleted during the pass that is ending. List lock held.
   void FreePendingDeletes(TList<TKyTimerObject*>& List);
   // Reads what decides whether each listed object is due into the due arrays. List lock held.

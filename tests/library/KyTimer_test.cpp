@@ -460,6 +460,20 @@ TEST_F(KyTimerTest, AHandlerThatAddsTimersAndRunsANestedLoopLeavesItsPassWhole) 
   EXPECT_GE(std::count(Log.begin(), Log.end(), "after"), 3);
 }
 
+// Mended: a pass of a handler's nested message loop that keeps the due array (nothing changed
+// the schedule) saw the running timer's old period there, while the object had begun a new
+// one, and fired it again long before its Interval.
+TEST_F(KyTimerTest, ANestedPassSeesTheNewPeriodOfTheTimerWhoseHandlerRuns) {
+  std::vector<Cardinal> Firings;
+  NewTimer(5, true, [&](TObject* Sender) {
+    Firings.push_back(static_cast<TKyTimerObject*>(Sender)->LastTickCount());
+    if (Firings.size() > 1) return;
+    Run(3);  // nested passes, 1 to 3 ms into the new period
+  });
+  Run(10);
+  EXPECT_EQ(Firings, (std::vector<Cardinal>{5005, 5010}));
+}
+
 TEST_F(KyTimerTest, DeletingTheSameObjectTwiceInAPassFreesItOnce) {
   TKyTimerObject* Victim = nullptr;
   NewTimer(1, true, [&](TObject*) {
