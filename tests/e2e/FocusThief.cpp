@@ -6,6 +6,8 @@
 //   mouse_down <x> <y> <left|right|middle>
 //   key_down <virtual key code>
 //   char U+<code unit in hex>
+//   wm_keydown <virtual key code> scan <scan code>[ repeat] | wm_keyup <virtual key code> scan
+//   <scan code>
 //
 // so that the script can check that real X input arrives through the platform's window system.
 
@@ -52,6 +54,13 @@ class TFocusThief : public TForm {
   void Dispatch(TMessage& Message) override {
     if (Message.Msg == WM_SETFOCUS) Report("focus gained");
     if (Message.Msg == WM_KILLFOCUS) Report("focus lost");
+    if (Message.Msg == WM_KEYDOWN || Message.Msg == WM_KEYUP) {
+      const auto Data = static_cast<uint32_t>(Message.LParam);
+      const bool Down = Message.Msg == WM_KEYDOWN;
+      Report(std::string(Down ? "wm_keydown " : "wm_keyup ") + std::to_string(Message.WParam) +
+             " scan " + std::to_string((Data >> 16) & 0xFF) +
+             (Down && (Data & 0x40000000) != 0 ? " repeat" : ""));
+    }
     TForm::Dispatch(Message);
   }
 };

@@ -273,6 +273,40 @@ if [ -n "$thief_window" ]; then
   expect_input "the key Tab" "key_down 9" "char U+0009"
   xdotool type "密" || true
   expect_input "typed Chinese text" "char U+5BC6"
+
+  # Each key event arrives once, with SDL's scan code (the USB usage: F is 9), whichever way the
+  # backend read it: SDL shows it the first press of a key, the next ones it reads itself.
+  times_reported() { grep -cxF "$1" "$work/thief.out" || true; }
+  reported_times() { [ "$(times_reported "$1")" -ge "$2" ]; }
+  expect_times() {
+    local what=$1 line=$2 times=$3
+    wait_for reported_times "$line" "$times" || true
+    sleep 0.2  # a second copy of the last line would come at once
+    if [ "$(times_reported "$line")" -eq "$times" ]; then
+      pass "$what"
+    else
+      fail "$what" "'$line' $(times_reported "$line") times, not $times: $(tr '\n' ';' <"$work/thief.out")"
+    fi
+  }
+  xdotool key f f || true
+  expect_times "a key pressed twice arrives as two presses" "wm_keydown 70 scan 9" 2
+  expect_times "a key pressed twice arrives as two releases" "wm_keyup 70 scan 9" 2
+  # A release that comes after a pointer move reaches SDL's pump, which never saw the press.
+  xdotool key h keydown h mousemove_relative 3 0 keyup h || true
+  expect_times "a key released after the pointer moved is released once" "wm_keyup 72 scan 11" 2
+  # Held down, a key repeats (if the server repeats keys sent through XTEST) and is released once.
+  xdotool key g keydown g || true
+  sleep 1.2
+  xdotool keyup g || true
+  expect_times "a key held down is released once" "wm_keyup 71 scan 10" 2
+  if [ "$(times_reported "wm_keydown 71 scan 10 repeat")" -gt 0 ]; then
+    expect_times "a key held down is pressed once before its repeats" "wm_keydown 71 scan 10" 2
+  else
+    skip "a key held down repeats" "this X server does not repeat keys sent through XTEST"
+  fi
+  # A key held while the window loses the focus is released then, as SDL releases its own.
+  xdotool key i keydown i || true
+  wait_for reported_times "wm_keydown 73 scan 12" 2 || true
 fi
 
 # ---- a click on the form's empty area gives the demo the focus
@@ -286,9 +320,11 @@ if ! demo_focused; then
   fi
   if [ -n "$thief_window" ] && wait_for reported "focus lost"; then
     pass "the other window is told that it lost the focus"
+    expect_times "a key held as the window loses the focus is released" "wm_keyup 73 scan 12" 2
   else
     fail "the other window is told that it lost the focus" "$(tr '\n' ';' <"$work/thief.out")"
   fi
+  xdotool keyup i || true
 else
   fail "a click on the demo's empty area gives it the keyboard focus" "the demo had the focus already"
 fi

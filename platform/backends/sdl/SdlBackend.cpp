@@ -5,16 +5,19 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/backends/sdl/DescriptorSet.h"
 #include "platform/backends/sdl/SdlClipboard.h"
 #include "platform/backends/sdl/SdlConnection.h"
 #include "platform/backends/sdl/XErrors.h"
+#include "platform/backends/sdl/XKeyReader.h"
 #include "platform/backends/sdl/XWindowPresenter.h"
 #include "platform/detail/Input.h"
 #include "platform/detail/WindowSystem.h"
@@ -151,7 +154,8 @@ void ReleaseQuitSignal(int Signal, const struct sigaction& Previous) {
 
 class SdlBackend final : public Backend {
  public:
-  explicit SdlBackend(bool OnX11) : FOnX11(OnX11), FClipboard(OnX11) {
+  explicit SdlBackend(bool OnX11)
+      : FOnX11(OnX11), FReadsKeys(OnX11 && !DBusInputMethodPossible()), FClipboard(OnX11) {
     CatchQuitSignal(SIGINT, PreviousInterrupt);
     CatchQuitSignal(SIGTERM, PreviousTerminate);
     if (FOnX11) InstallXErrorHandler();
@@ -184,6 +188,7 @@ class SdlBackend final : public Backend {
       throw Exception(Utf8ToString(std::string("Cannot create a window: ") + SDL_GetError()));
     FWindows[Handle] = Window;
     FHandles[SDL_GetWindowID(Window)] = Handle;
+    if (FKeys) FKeys->AddWindow(SdlXWindowOf(Window));
     if (FOnX11)
       if (auto Presenter = XWindowPresenter::For(Window))
         FPresenters[Handle] = std::move(Presenter);
@@ -192,18 +197,23 @@ class SdlBackend final : public Backend {
       FConnection = SdlConnectionOf(Window);
       if (FOnX11) FClipboard.SetDisplayName(SdlDisplayName(Window));
       if (FDescriptors != nullptr) FDescriptors->Add(FDescriptor);
+      if (FReadsKeys) StartReadingKeys(Window);
     }
   }
   void DestroyWindow(HWND Handle) override {
     auto Found = FWindows.find(Handle);
     if (Found == FWindows.end()) return;
     FHandles.erase(SDL_GetWindowID(Found->second));
+    if (FKeys) FKeys->RemoveWindow(SdlXWindowOf(Found->second));
     FPresenters.erase(Handle);
     SDL_DestroyWindow(Found->second);
     FWindows.erase(Found);
   }
   void ShowWindow(HWND Handle, bool Show) override {
-    if (SDL_Window* W = WindowOf(Handle)) Show ? SDL_ShowWindow(W) : SDL_HideWindow(W);
+    SDL_Window* W = WindowOf(Handle);
+    if (W == nullptr) return;
+    if (Show && FKeys) FKeys->StampUserTime();
+    Show ? SDL_ShowWindow(W) : SDL_HideWindow(W);
   }
   void SetTitle(HWND Handle, const std::string& Title) override {
     if (SDL_Window* W = WindowOf(Handle)) SDL_SetWindowTitle(W, Title.c_str());
@@ -221,6 +231,7 @@ class SdlBackend final : public Backend {
   }
   void ActivateWindow(HWND Handle) override {
     if (SDL_Window* W = WindowOf(Handle)) {
+      if (FKeys) FKeys->StampUserTime();
       SDL_RaiseWindow(W);
       SDL_SetWindowInputFocus(W);
     }
@@ -285,9 +296,10 @@ class SdlBackend final : public Backend {
   // SDL's only way to keep the input method (IBus, Fcitx) from a key is to stop text input,
   // which also stops its text events: while it is off the backend reads what each key press
   // types from the X event itself (on Wayland nothing is typed then).
+  // (The key reader learns from the X key events that SDL passes on: see Translate.)
   void SetInputMethodOpen(bool Open) override {
     if (Open) {
-      SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
+      if (!FKeys) SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
       SDL_StartTextInput();
     } else {
       SDL_StopTextInput();
@@ -349,12 +361,34 @@ class SdlBackend final : public Backend {
   // look again now and then.
   int WaitTimeoutMs() override { return FDescriptor >= 0 ? FClipboard.WaitTimeoutMs() : 5; }
   // One read of the connection, then SDL's queue taken in batches: SDL_PollEvent would read
-  // the connection again for every event it returns, and once more to find none.
+  // the connection again for every event it returns, and once more to find none. With the key
+  // reader, the key events at the head of the queue are taken first and SDL pumps only when
+  // anything else is left (or once a second, for its own periodic work).
   void PumpEvents() override {
     if (QuitRequested.exchange(false)) Input::Quit();
     FClipboard.ProcessEvents();
-    if (!FPumpedBeforeSleep) SDL_PumpEvents();
+    if (FKeys) {
+      TranslateQueued();  // what SDL queued outside its pump (showing a window, say) came first
+      const bool Queued = FKeys->ReadConnection();
+      XKeyStroke Stroke;
+      while (Queued && FKeys->TakeLeadingKey(SDL_IsTextInputActive() == SDL_TRUE, Stroke))
+        Deliver(Stroke);
+      const Uint64 Now = SDL_GetTicks64();
+      if (FKeys->HasQueued() || Now - FLastSdlPump >= kSdlPumpPeriodMs) {
+        FLastSdlPump = Now;
+        SDL_PumpEvents();
+      }
+    } else if (!FPumpedBeforeSleep) {
+      SDL_PumpEvents();
+    }
     FPumpedBeforeSleep = false;
+    TranslateQueued();
+  }
+
+ private:
+  static constexpr Uint64 kSdlPumpPeriodMs = 1000;
+
+  void TranslateQueued() {
     constexpr int kBatch = 32;
     SDL_Event Events[kBatch];
     for (;;) {
@@ -365,7 +399,73 @@ class SdlBackend final : public Backend {
     }
   }
 
- private:
+  void StartReadingKeys(SDL_Window* First) {
+    FKeys = XKeyReader::For(FConnection);
+    if (!FKeys) return;
+    FKeys->AddWindow(SdlXWindowOf(First));
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  }
+
+  // A key as SDL would pass it on, with SDL's rules kept in one table whichever way the key
+  // came: a press of a key held down is a repeat, and a release of a key not held is dropped
+  // (SDL's reset of its own state when the focus goes, say, may release a key again).
+  void DeliverKey(SDL_Keycode Sym, SDL_Scancode Scancode, bool Down, const String& Typed) {
+    if (Scancode > SDL_SCANCODE_UNKNOWN && Scancode < SDL_NUM_SCANCODES) {
+      bool& Held = FKeyDown[static_cast<size_t>(Scancode)];
+      if (!Down && !Held) return;
+      const bool Repeat = Down && Held;
+      Held = Down;
+      const Word Key = VirtualKeyOf(Sym);
+      if (Key != 0)
+        Input::Key(Key, static_cast<uint32_t>(Scancode), IsExtendedKey(Sym), Down, Repeat);
+    }
+    if (Down && !Typed.empty()) Input::Text(Typed);
+  }
+
+  // A key event the reader took: SDL's keycode and scan code as SDL showed them for the key,
+  // the text as SDL's text input reads it (SDL passes on no text that starts with a control
+  // character), or, while it is off, the plain character.
+  void Deliver(const XKeyStroke& Stroke) {
+    const XLearnedKey Key = FKeys->Learned(Stroke.Keycode);
+    String Typed;
+    if (Stroke.Down && !Stroke.Filtered) {
+      if (SDL_IsTextInputActive() == SDL_TRUE) {
+        const auto First = static_cast<unsigned char>(Stroke.Text.empty() ? 0 : Stroke.Text[0]);
+        if (First >= 0x20 && First != 0x7F) Typed = Utf8ToString(Stroke.Text);
+      } else {
+        Typed = Utf16Of(Stroke.Character);
+      }
+    }
+    // A press the input method sent again was passed on already: only its text is new.
+    if (Stroke.Repeated) {
+      if (!Typed.empty()) Input::Text(Typed);
+      return;
+    }
+    DeliverKey(static_cast<SDL_Keycode>(Key.Sym), static_cast<SDL_Scancode>(Key.Scancode),
+               Stroke.Down, Typed);
+  }
+
+  // SDL releases the keys it holds when its window loses the focus; those the reader took
+  // SDL never saw.
+  void ReleaseHeldKeys() {
+    for (size_t Scancode = 0; Scancode < FKeyDown.size(); ++Scancode)
+      if (FKeyDown[Scancode]) {
+        const auto Code = static_cast<SDL_Scancode>(Scancode);
+        DeliverKey(SDL_GetKeyFromScancode(Code), Code, false, {});
+      }
+  }
+
+  static String Utf16Of(char32_t C) {
+    String Text;
+    if (C >= 0x10000) {
+      Text.push_back(static_cast<Char>(0xD800 + ((C - 0x10000) >> 10)));
+      Text.push_back(static_cast<Char>(0xDC00 + ((C - 0x10000) & 0x3FF)));
+    } else if (C != 0) {
+      Text.push_back(static_cast<Char>(C));
+    }
+    return Text;
+  }
+
   SDL_Window* WindowOf(HWND Handle) {
     auto Found = FWindows.find(Handle);
     return Found == FWindows.end() ? nullptr : Found->second;
@@ -421,6 +521,8 @@ class SdlBackend final : public Backend {
   }
 
   void Translate(const SDL_Event& Event) {
+    // The X key press SDL passed on just before (see the SDL_SYSWMEVENT case).
+    const unsigned RawPress = std::exchange(FRawPressKeycode, 0);
     switch (Event.type) {
       case SDL_QUIT: Input::Quit(); break;
       case SDL_WINDOWEVENT: {
@@ -428,7 +530,10 @@ class SdlBackend final : public Backend {
         if (Handle == 0) break;
         switch (Event.window.event) {
           case SDL_WINDOWEVENT_FOCUS_GAINED: Input::WindowFocus(Handle, true); break;
-          case SDL_WINDOWEVENT_FOCUS_LOST: Input::WindowFocus(Handle, false); break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            ReleaseHeldKeys();
+            Input::WindowFocus(Handle, false);
+            break;
           case SDL_WINDOWEVENT_EXPOSED: Input::WindowExposed(Handle); break;
           case SDL_WINDOWEVENT_LEAVE: Input::MouseLeave(Handle); break;
           case SDL_WINDOWEVENT_CLOSE: Input::WindowClose(Handle); break;
@@ -467,16 +572,19 @@ class SdlBackend final : public Backend {
       }
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
-        const Word Key = VirtualKeyOf(Event.key.keysym.sym);
-        if (Key != 0)
-          Input::Key(Key, static_cast<uint32_t>(Event.key.keysym.scancode),
-                     IsExtendedKey(Event.key.keysym.sym), Event.type == SDL_KEYDOWN,
-                     Event.key.repeat != 0);
+        // SDL's meaning of the X keycode, for the key reader.
+        if (Event.type == SDL_KEYDOWN && RawPress != 0 && FKeys)
+          FKeys->Learn(RawPress, Event.key.keysym.sym, Event.key.keysym.scancode);
         // What the press typed while the input method is off follows the key, as text does.
-        if (Event.type == SDL_KEYDOWN && !FPlainTyped.empty()) Input::Text(FPlainTyped);
+        const String Typed = Event.type == SDL_KEYDOWN ? std::move(FPlainTyped) : String();
         FPlainTyped.clear();
+        DeliverKey(Event.key.keysym.sym, Event.key.keysym.scancode, Event.type == SDL_KEYDOWN,
+                   Typed);
         break;
       }
+      case SDL_KEYMAPCHANGED:
+        if (FKeys) FKeys->Forget();
+        break;
       case SDL_TEXTINPUT: Input::Text(Utf8ToString(Event.text.text)); break;
       case SDL_TEXTEDITING: {
         const String Composed = Utf8ToString(Event.edit.text);
@@ -490,32 +598,42 @@ class SdlBackend final : public Backend {
         Input::Composition(Composed, CodeUnitsBefore(Composed, Event.editExt.start));
         break;
       }
-      case SDL_SYSWMEVENT: RememberPlainTyped(Event); break;
+      case SDL_SYSWMEVENT: TakeRawKey(Event); break;
       default: break;
     }
   }
 
-  // The X key press comes just before SDL's key event for it.
-  void RememberPlainTyped(const SDL_Event& Event) {
-    bool IsKeyPress = false;
-    const char32_t C = SdlKeyPressCharacter(Event, IsKeyPress);
-    if (!IsKeyPress) return;
-    FPlainTyped.clear();
-    if (C >= 0x10000) {
-      FPlainTyped.push_back(static_cast<Char>(0xD800 + ((C - 0x10000) >> 10)));
-      FPlainTyped.push_back(static_cast<Char>(0xDC00 + ((C - 0x10000) & 0x3FF)));
-    } else if (C != 0) {
-      FPlainTyped.push_back(static_cast<Char>(C));
+  // The X key event comes just before SDL's key event for it (if SDL makes one). A press
+  // gives what it typed while the input method is off, and its keycode, which the key reader
+  // learns from SDL's key event. A release of a key the reader took the press of is one SDL
+  // drops (SDL never saw the key go down): it is passed on here.
+  void TakeRawKey(const SDL_Event& Event) {
+    const SdlRawKey Raw = SdlRawKeyOf(Event);
+    if (!Raw.IsKey) return;
+    if (Raw.Press) {
+      FRawPressKeycode = Raw.Keycode;
+      if (SDL_IsTextInputActive() != SDL_TRUE) FPlainTyped = Utf16Of(Raw.Character);
+      return;
     }
+    if (!FKeys) return;
+    const XLearnedKey Key = FKeys->Learned(Raw.Keycode);
+    if (Key.Scancode != 0 && FKeyDown[static_cast<size_t>(Key.Scancode)])
+      DeliverKey(static_cast<SDL_Keycode>(Key.Sym), static_cast<SDL_Scancode>(Key.Scancode), false,
+                 {});
   }
 
   bool FOnX11;
+  bool FReadsKeys;  // the key reader is used once SDL's connection is known
   SdlClipboard FClipboard;
   std::unique_ptr<DescriptorSet> FDescriptors;  // SDL's and the clipboard's connections
   std::unordered_map<HWND, SDL_Window*> FWindows;
   // The windows presented without SDL's window surface (see XWindowPresenter.h).
   std::unordered_map<HWND, std::unique_ptr<XWindowPresenter>> FPresenters;
   String FPlainTyped;  // what the last X key press typed while the input method is off
+  std::unique_ptr<XKeyReader> FKeys;  // X11 key events taken before SDL's pump (XKeyReader.h)
+  std::array<bool, SDL_NUM_SCANCODES> FKeyDown{};  // the keys passed on as held, by scan code
+  unsigned FRawPressKeycode = 0;  // the X key press SDL passed on last, until its key event
+  Uint64 FLastSdlPump = 0;
   std::unordered_map<Uint32, HWND> FHandles;
   std::map<SDL_SystemCursor, SDL_Cursor*> FCursors;
   SDL_SystemCursor FShape = SDL_SYSTEM_CURSOR_ARROW;  // SDL starts with its default cursor

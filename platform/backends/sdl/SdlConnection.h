@@ -17,9 +17,17 @@ void* SdlConnectionOf(SDL_Window* Window);
 // connection.
 bool SdlEventsAlreadyRead(void* Connection);
 
-// For an X key press that SDL passed on as a window-system event: IsKeyPress set, and the
-// character the press types with the keyboard's layout and modifiers (0 when none). The
-// backend reads text this way while SDL's text input, and with it the input method, is off.
-char32_t SdlKeyPressCharacter(const SDL_Event& Event, bool& IsKeyPress);
+// An X key event that SDL passed on as a window-system event.
+struct SdlRawKey {
+  bool IsKey = false;  // false for any other event
+  bool Press = false;
+  unsigned Keycode = 0;  // 0 for what the input method composed
+  // What a press types with the keyboard's layout and modifiers (0 when none). The backend
+  // reads text this way while SDL's text input, and with it the input method, is off.
+  char32_t Character = 0;
+};
+SdlRawKey SdlRawKeyOf(const SDL_Event& Event);
+// The X11 window behind Window; 0 on other window systems.
+unsigned long SdlXWindowOf(SDL_Window* Window);
 // The name of the X server that Window is on (":0", say); empty on other window systems.
 std::string SdlDisplayName(SDL_Window* Window);
