@@ -32,7 +32,7 @@ TWinControl* FindControl(HWND Handle) {
 
 namespace {
 bool IsDialogScope(const TControl* Control) {
-  const auto* Window = dynamic_cast<const TWinControl*>(Control);
+  const TWinControl* Window = Control->AsWinControl();
   return Window != nullptr && Window->IsDialogScope();
 }
 }  // namespace
@@ -41,7 +41,7 @@ TWinControl* DialogScopeOf(TControl* Control, bool TopLevel) {
   if (Control == nullptr) return nullptr;
   while ((TopLevel || !IsDialogScope(Control)) && Control->Parent() != nullptr)
     Control = Control->Parent();
-  return IsDialogScope(Control) ? static_cast<TWinControl*>(Control) : nullptr;
+  return IsDialogScope(Control) ? Control->AsWinControl() : nullptr;
 }
 
 bool RunOwnKeyStep(const TControl& Control, TWMKey& Message,
@@ -58,7 +58,7 @@ TWinControl* OffsetToTopWindow(const TControl* Control, TRect& Rect) {
   const TControl* Top = Control;
   for (; Top->Parent() != nullptr; Top = Top->Parent())
     OffsetRect(Rect, Top->Left(), Top->Top());
-  return dynamic_cast<TWinControl*>(const_cast<TControl*>(Top));
+  return const_cast<TWinControl*>(Top->AsWinControl());
 }
 
 bool IsAccel(Word CharCode, const String& Caption) {
@@ -666,7 +666,7 @@ bool TWinControl::IsControlMouseMessage(TMessage& Message) {
     Target = Capture;
   else if (Capture == nullptr)
     Target = ControlAtPos(Mouse.Pos(), false);
-  if (Target == nullptr || dynamic_cast<TWinControl*>(Target) != nullptr) return false;
+  if (Target == nullptr || Target->AsWinControl() != nullptr) return false;
   const TPoint P{ClampToInt32(int64_t{Mouse.XPos()} - Target->Left()),
                  ClampToInt32(int64_t{Mouse.YPos()} - Target->Top())};
   Message.Result = Target->Perform(Message.Msg, Message.WParam, MakeLParam(P.X, P.Y));
@@ -706,7 +706,7 @@ void TWinControl::PaintControls(HDC DC) {
   const TComponentRef<TWinControl> Self(this);
   for (size_t I = 0; Self.Alive() && I < FControls.size(); ++I) {
     TControl* Child = FControls[I];
-    if (!Child->Visible() || dynamic_cast<TWinControl*>(Child) != nullptr) continue;
+    if (!Child->Visible() || Child->AsWinControl() != nullptr) continue;
     HDC ChildDC = CreateChildDeviceContext(DC, Child->BoundsRect());
     if (ChildDC == nullptr) continue;  // outside the part being painted
     const TComponentRef<TControl> Painted(Child);

@@ -62,6 +62,12 @@ class TControl : public TComponent {
   TWndMethod WindowProc;
 
   TWinControl* Parent() const { return FParent; }
+  // The control as a windowed control, or null: asked at each step of the walks over parents
+  // and children, where a dynamic_cast would search the class hierarchy every time.
+  virtual const TWinControl* AsWinControl() const { return nullptr; }
+  TWinControl* AsWinControl() {
+    return const_cast<TWinControl*>(static_cast<const TControl*>(this)->AsWinControl());
+  }
   TComponent* GetParentComponent() const override;
   // A windowed component becomes the parent; anything else is no parent for a control.
   void SetParentComponent(TComponent* Value) override;
@@ -258,6 +264,8 @@ using TUIState = TSet<TUIStateItem>;
 class TWinControl : public TControl, public TMessageReceiver {
  public:
   explicit TWinControl(TComponent* AOwner);
+  using TControl::AsWinControl;
+  const TWinControl* AsWinControl() const override { return this; }
   // Deletes the child controls still parented to it, the front-most first, before the
   // component deletes the rest of what it owns.
   ~TWinControl() override;

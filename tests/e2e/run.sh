@@ -8,7 +8,7 @@
 # usage: tests/e2e/run.sh <build-dir>
 #
 # The build directory must hold demo/Project1 and the helpers of tests/e2e (GlyphCheck,
-# FocusThief, SendClose, CursorShape, ClipboardPeer, XErrorProbe). What a screen reader reads is
+# FocusThief, SendClose, CursorShape, ClipboardPeer, XErrorProbe, KeyBurst). What a screen reader reads is
 # tests/e2e/a11y.sh, in a D-Bus session of its own. Typing through a real input method is tests/e2e/ime.sh,
 # run at the end in a D-Bus session of its own (it installs IBus and ibus-table). Waits poll generously (up to 30 s) so that a loaded
 # machine does not fail a check; nothing here measures speed.
@@ -26,8 +26,9 @@ send_close=$build/tests/e2e/SendClose
 cursor_shape=$build/tests/e2e/CursorShape
 clipboard_peer=$build/tests/e2e/ClipboardPeer
 x_error_probe=$build/tests/e2e/XErrorProbe
+key_burst=$build/tests/e2e/KeyBurst
 for program in "$demo" "$glyph_check" "$focus_thief" "$send_close" "$cursor_shape" \
-  "$clipboard_peer" "$x_error_probe"; do
+  "$clipboard_peer" "$x_error_probe" "$key_burst"; do
   if [ ! -x "$program" ]; then
     echo "e2e: $program is missing; build the project first" >&2
     exit 2
@@ -291,8 +292,11 @@ if [ -n "$thief_window" ]; then
   xdotool key f f || true
   expect_times "a key pressed twice arrives as two presses" "wm_keydown 70 scan 9" 2
   expect_times "a key pressed twice arrives as two releases" "wm_keyup 70 scan 9" 2
-  # A release that comes after a pointer move reaches SDL's pump, which never saw the press.
-  xdotool key h keydown h mousemove_relative 3 0 keyup h || true
+  # A release read together with a pointer move before it reaches SDL's pump, which never saw
+  # the press: KeyBurst sends the press, the move and the release in one write.
+  xdotool key h || true
+  wait_for reported_times "wm_keyup 72 scan 11" 1 || true
+  "$key_burst" h || true
   expect_times "a key released after the pointer moved is released once" "wm_keyup 72 scan 11" 2
   # Held down, a key repeats (if the server repeats keys sent through XTEST) and is released once.
   xdotool key g keydown g || true

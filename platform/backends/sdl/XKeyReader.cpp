@@ -135,24 +135,11 @@ bool DBusInputMethodPossible() {
 }
 
 std::unique_ptr<XKeyReader> XKeyReader::For(void* Connection) {
-#if defined(SDL_VIDEO_DRIVER_X11)
   if (Connection == nullptr) return nullptr;
-  // SDL asked for it at start-up; asking again tells whether the server granted it.
-  Bool Detectable = False;
-  XkbSetDetectableAutoRepeat(DisplayOf(Connection), True, &Detectable);
-  if (Detectable != True) return nullptr;
   return std::unique_ptr<XKeyReader>(new XKeyReader(Connection));
-#else
-  (void)Connection;
-  return nullptr;
-#endif
 }
 
-XKeyReader::XKeyReader(void* Connection) : FConnection(Connection) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-  FUserTimeAtom = XInternAtom(DisplayOf(FConnection), "_NET_WM_USER_TIME", False);
-#endif
-}
+XKeyReader::XKeyReader(void* Connection) : FConnection(Connection) {}
 
 XKeyReader::~XKeyReader() = default;
 
@@ -231,14 +218,31 @@ bool XKeyReader::IsWanted(const _XEvent& Event, bool TextInput, XKeyStroke& Stro
 }
 
 void XKeyReader::Learn(unsigned Keycode, int32_t Sym, int32_t Scancode) {
-  if (Keycode == 0 || Keycode > 0xFF) return;
+  if (Keycode == 0 || Keycode > 0xFF || !CanTellRepeats()) return;
   FLearned[Keycode] = {Sym, Scancode};
+}
+
+// SDL asked for detectable auto-repeat at start-up; asking again tells whether the server
+// granted it. Asked at the first key, not at start-up: it waits for the server's answer.
+bool XKeyReader::CanTellRepeats() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (FRepeatsKnown) return FRepeatsTold;
+  FRepeatsKnown = true;
+  Bool Detectable = False;
+  XkbSetDetectableAutoRepeat(DisplayOf(FConnection), True, &Detectable);
+  FRepeatsTold = Detectable == True;
+  return FRepeatsTold;
+#else
+  return false;
+#endif
 }
 
 void XKeyReader::StampUserTime() {
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (FUserTime == FStampedTime || FUserTimeWindow == 0 || FWindows.count(FUserTimeWindow) == 0)
     return;
+  if (FUserTimeAtom == 0)
+    FUserTimeAtom = XInternAtom(DisplayOf(FConnection), "_NET_WM_USER_TIME", False);
   const long Time = static_cast<long>(FUserTime);
   XChangeProperty(DisplayOf(FConnection), FUserTimeWindow, FUserTimeAtom, XA_CARDINAL, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&Time), 1);

@@ -60,8 +60,8 @@ struct XLearnedKey {
 
 class XKeyReader {
  public:
-  // Null when Connection's server lacks detectable auto-repeat (the reader cannot tell a
-  // repeat's release then).
+  // Null without a connection. On a server without detectable auto-repeat (where the reader
+  // could not tell a repeat's release) it learns no key, and so takes none.
   static std::unique_ptr<XKeyReader> For(void* Connection);
   ~XKeyReader();
   XKeyReader(const XKeyReader&) = delete;
@@ -92,11 +92,13 @@ class XKeyReader {
  private:
   explicit XKeyReader(void* Connection);
   bool IsWanted(const _XEvent& Event, bool TextInput, XKeyStroke& Stroke);
+  bool CanTellRepeats();
 
   void* FConnection;                           // Xlib's Display, SDL's connection
   std::unordered_set<unsigned long> FWindows;  // SDL's windows of this backend
   std::array<XLearnedKey, 256> FLearned{};
-  unsigned long FUserTimeAtom = 0;
+  bool FRepeatsKnown = false, FRepeatsTold = false;
+  unsigned long FUserTimeAtom = 0;  // interned when first written
   unsigned long FUserTimeWindow = 0, FUserTime = 0, FStampedTime = 0;
   unsigned FFilteredKeycode = 0;  // the last press the input method filtered
   unsigned long FFilteredTime = 0;
