@@ -31,31 +31,38 @@ cairo_rectangle_int_t RegionRect(const TRect& Rect) {
 HDC CreateDeviceContext(cairo_surface_t* Surface, TPoint Origin, const cairo_region_t* Clip) {
   auto* DC = new DeviceContext;
   DC->Surface = cairo_surface_reference(Surface);
-  DC->Cr = cairo_create(Surface);
   DC->Origin = Origin;
-  cairo_set_antialias(DC->Cr, CAIRO_ANTIALIAS_NONE);
   const TRect Whole{0, 0, cairo_image_surface_get_width(Surface),
                     cairo_image_surface_get_height(Surface)};
   if (Clip != nullptr) {
-    const int Count = cairo_region_num_rectangles(Clip);
     cairo_rectangle_int_t Extents;
     cairo_region_get_extents(Clip, &Extents);
-    for (int I = 0; I < Count; ++I) {
-      cairo_rectangle_int_t Part;
-      cairo_region_get_rectangle(Clip, I, &Part);
-      cairo_rectangle(DC->Cr, Part.x, Part.y, Part.width, Part.height);
-    }
-    cairo_clip(DC->Cr);
     DC->ClipBox = IntersectRects(
         Whole, {Extents.x, Extents.y, Extents.x + Extents.width, Extents.y + Extents.height});
     DC->ClipRegion = cairo_region_copy(Clip);
+    DC->ClipsCairo = true;
   } else {
     DC->ClipBox = Whole;
     const cairo_rectangle_int_t All{0, 0, Whole.Right, Whole.Bottom};
     DC->ClipRegion = cairo_region_create_rectangle(&All);
   }
-  cairo_translate(DC->Cr, Origin.X, Origin.Y);
   return DC;
+}
+
+cairo_t* DeviceContext::Cairo() {
+  if (Cr != nullptr) return Cr;
+  Cr = cairo_create(Surface);
+  cairo_set_antialias(Cr, CAIRO_ANTIALIAS_NONE);
+  if (ClipsCairo) {
+    for (int I = 0, Count = cairo_region_num_rectangles(ClipRegion); I < Count; ++I) {
+      cairo_rectangle_int_t Part;
+      cairo_region_get_rectangle(ClipRegion, I, &Part);
+      cairo_rectangle(Cr, Part.x, Part.y, Part.width, Part.height);
+    }
+    cairo_clip(Cr);
+  }
+  cairo_translate(Cr, Origin.X, Origin.Y);
+  return Cr;
 }
 
 namespace {
@@ -167,9 +174,10 @@ void FillRectColor(HDC DC, const TRect& Rect, TColor Color) {
   TRect Device = Visible;
   OffsetRect(Device, DC->Origin.X, DC->Origin.Y);
   if (FillPixels(DC, Device, Color)) return;
-  SetSourceColor(DC->Cr, Color);
-  cairo_rectangle(DC->Cr, Visible.Left, Visible.Top, Visible.Width(), Visible.Height());
-  cairo_fill(DC->Cr);
+  cairo_t* Cr = DC->Cairo();
+  SetSourceColor(Cr, Color);
+  cairo_rectangle(Cr, Visible.Left, Visible.Top, Visible.Width(), Visible.Height());
+  cairo_fill(Cr);
 }
 
 void FrameRectColor(HDC DC, const TRect& Rect, TColor Color) {
@@ -403,7 +411,7 @@ void DrawLines(HDC DC, FontResource& Font, const std::vector<PreparedLine>& Prep
       Y = int64_t{Rect.Bottom} - LineHeight;
   }
 
-  cairo_t* Cr = DC->Cr;
+  cairo_t* Cr = DC->Cairo();
   cairo_save(Cr);
   if (!(Format & DT_NOCLIP)) {
     cairo_rectangle(Cr, Visible.Left, Visible.Top, Visible.Width(), Visible.Height());
@@ -524,7 +532,7 @@ bool TransparentBlt(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Heigh
     }
   }
   cairo_surface_mark_dirty(Keyed);
-  cairo_t* Cr = Dest->Cr;
+  cairo_t* Cr = Dest->Cairo();
   cairo_save(Cr);
   cairo_rectangle(Cr, X, Y, Width, Height);
   cairo_clip(Cr);

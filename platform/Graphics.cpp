@@ -270,12 +270,13 @@ void TCanvas::TextOut(int32_t X, int32_t Y, const String& Text) {
 void TCanvas::TextRect(const TRect& Rect, int32_t X, int32_t Y, const String& Text) {
   HDC DC = Handle();
   if (DC == nullptr) return;
-  cairo_save(DC->Cr);
-  cairo_rectangle(DC->Cr, Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
-  cairo_clip(DC->Cr);
+  cairo_t* Cr = DC->Cairo();
+  cairo_save(Cr);
+  cairo_rectangle(Cr, Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
+  cairo_clip(Cr);
   if (DC->BkMode == OPAQUE) FillRectColor(DC, Rect, DC->BkColor);
   TextOut(X, Y, Text);
-  cairo_restore(DC->Cr);
+  cairo_restore(Cr);
 }
 
 // An empty text measures 0 x 0: there is no line to measure.
@@ -290,7 +291,7 @@ void TCanvas::CopyRect(const TRect& DestRect, TCanvas* Source, const TRect& Sour
   HDC SourceDC = Source != nullptr ? Source->Handle() : nullptr;
   if (DC == nullptr || SourceDC == nullptr || DestRect.IsEmpty() || SourceRect.IsEmpty()) return;
   cairo_surface_flush(SourceDC->Surface);
-  cairo_t* Cr = DC->Cr;
+  cairo_t* Cr = DC->Cairo();
   cairo_save(Cr);
   cairo_rectangle(Cr, DestRect.Left, DestRect.Top, DestRect.Width(), DestRect.Height());
   cairo_clip(Cr);

@@ -124,7 +124,7 @@ void TImageGraphic::SetSurface(void* Surface) {
 void TImageGraphic::Draw(TCanvas* ACanvas, const TRect& Rect) {
   HDC DC = ACanvas->Handle();
   if (DC == nullptr || FSurface == nullptr || FWidth == 0 || FHeight == 0 || Rect.IsEmpty()) return;
-  cairo_t* Cr = DC->Cr;
+  cairo_t* Cr = DC->Cairo();
   cairo_save(Cr);
   cairo_rectangle(Cr, Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
   cairo_clip(Cr);

@@ -139,7 +139,7 @@ void DrawTextCells(HDC DC, const std::vector<TTextCell>& Cells, int32_t Top, int
   }
   if (Runs.empty()) return;
 
-  cairo_t* Cr = DC->Cr;
+  cairo_t* Cr = DC->Cairo();
   cairo_save(Cr);
   cairo_rectangle(Cr, static_cast<double>(BatchLeft), VisibleTop,
                   static_cast<double>(BatchRight - BatchLeft), VisibleBottom - VisibleTop);

@@ -12,8 +12,11 @@
 struct FontResource;
 
 struct DeviceContext {
-  cairo_surface_t* Surface = nullptr;    // referenced for the life of the context
-  cairo_t* Cr = nullptr;                 // translated by Origin and clipped once, at creation
+  cairo_surface_t* Surface = nullptr;  // referenced for the life of the context
+  // The Cairo context, made by Cairo() at the first drawing that needs one: most of a
+  // control's paint is fills and copies written into the pixels, which need none.
+  cairo_t* Cr = nullptr;
+  bool ClipsCairo = false;               // made with a clip, which the Cairo context takes
   TPoint Origin;                         // device position of logical (0, 0)
   TRect ClipBox;                         // device coordinates
   cairo_region_t* ClipRegion = nullptr;  // device coordinates; owned
@@ -27,6 +30,9 @@ struct DeviceContext {
   int32_t PenWidth = 1;
   bool PenClear = false;
   TPoint PenPos;
+
+  // Cr, made at the first call: translated by Origin and clipped to ClipRegion.
+  cairo_t* Cairo();
 };
 
 // A context over Surface with its logical origin at Origin (device coordinates) and clipped to
