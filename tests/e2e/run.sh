@@ -308,9 +308,10 @@ if [ -n "$thief_window" ]; then
   else
     skip "a key held down repeats" "this X server does not repeat keys sent through XTEST"
   fi
-  # A key held while the window loses the focus is released then, as SDL releases its own.
-  xdotool key i keydown i || true
-  wait_for reported_times "wm_keydown 73 scan 12" 2 || true
+  # A key held while the window loses the focus is released then, as SDL releases its own
+  # (Shift, which does not repeat into the window that takes the focus).
+  xdotool key shift keydown shift || true
+  wait_for reported_times "wm_keydown 16 scan 225" 2 || true
 fi
 
 # ---- a click on the form's empty area gives the demo the focus
@@ -324,11 +325,11 @@ if ! demo_focused; then
   fi
   if [ -n "$thief_window" ] && wait_for reported "focus lost"; then
     pass "the other window is told that it lost the focus"
-    expect_times "a key held as the window loses the focus is released" "wm_keyup 73 scan 12" 2
+    expect_times "a key held as the window loses the focus is released" "wm_keyup 16 scan 225" 2
   else
     fail "the other window is told that it lost the focus" "$(tr '\n' ';' <"$work/thief.out")"
   fi
-  xdotool keyup i || true
+  xdotool keyup shift || true
 else
   fail "a click on the demo's empty area gives it the keyboard focus" "the demo had the focus already"
 fi
