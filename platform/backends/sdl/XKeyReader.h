@@ -10,9 +10,9 @@
 // before), reads what a press types as SDL's text input does, and leaves to SDL every event it
 // cannot translate exactly: a key SDL has not yet shown the reader (the virtual key and scan
 // code come from SDL's own keymap, learned from SDL's events: see Learn), a key whose text
-// needs more than Latin-1 (SDL converts those through Xlib's tables), a composed result
-// (keycode 0), and everything that is not a key. Only the keys at the head of the queue are
-// taken, so events keep their order.
+// needs Xlib's tables of older keysyms (Cyrillic, Greek, …) or a string bound to it, a
+// composed result (keycode 0), and everything that is not a key. Only the keys at the head of
+// the queue are taken, so events keep their order.
 //
 // Not used while an input method speaks to SDL over D-Bus (IBus, Fcitx): SDL must pass it every
 // key itself (see DBusInputMethodPossible), nor on a server without detectable auto-repeat.
