@@ -109,8 +109,9 @@ bind_keys() {
   done
 }
 bind_keys 密 李 雷 𠮷
-# The same for the keys that start a composed character: a dead accent and the Compose key.
-for keysym in dead_acute Multi_key; do
+# The same for the keys that start a composed character (a dead accent and the Compose key)
+# and for a Latin-1 letter and a Cyrillic one of the keysyms older than Unicode's.
+for keysym in dead_acute Multi_key eacute Cyrillic_zhe; do
   xmodmap -e "keycode $(xmodmap -pke | awk 'NF == 3 && !found { print $2; found = 1 }') = $keysym"
 done
 
@@ -292,6 +293,12 @@ if [ -n "$thief_window" ]; then
   xdotool key f f || true
   expect_times "a key pressed twice arrives as two presses" "wm_keydown 70 scan 9" 2
   expect_times "a key pressed twice arrives as two releases" "wm_keyup 70 scan 9" 2
+  # What a key types is the same the first time (through SDL) and the next: a Latin-1 letter,
+  # with Shift, and a Cyrillic keysym, whose character comes from Xlib's tables.
+  xdotool key eacute eacute shift+eacute Cyrillic_zhe Cyrillic_zhe || true
+  expect_times "a Latin-1 letter types its character each time" "char U+00E9" 2
+  expect_times "a Latin-1 letter with Shift types its capital" "char U+00C9" 1
+  expect_times "a Cyrillic key types its character each time" "char U+0436" 2
   # A release read together with a pointer move before it reaches SDL's pump, which never saw
   # the press: KeyBurst sends the press, the move and the release in one write.
   xdotool key h || true
@@ -310,8 +317,9 @@ if [ -n "$thief_window" ]; then
   fi
   # A key held while the window loses the focus is released then, as SDL releases its own
   # (Shift, which does not repeat into the window that takes the focus).
+  shift_ups=$(($(times_reported "wm_keyup 16 scan 225") + 2))
   xdotool key shift keydown shift || true
-  wait_for reported_times "wm_keydown 16 scan 225" 2 || true
+  wait_for reported_times "wm_keydown 16 scan 225" "$shift_ups" || true
 fi
 
 # ---- a click on the form's empty area gives the demo the focus
@@ -325,7 +333,8 @@ if ! demo_focused; then
   fi
   if [ -n "$thief_window" ] && wait_for reported "focus lost"; then
     pass "the other window is told that it lost the focus"
-    expect_times "a key held as the window loses the focus is released" "wm_keyup 16 scan 225" 2
+    expect_times "a key held as the window loses the focus is released" "wm_keyup 16 scan 225" \
+      "$shift_ups"
   else
     fail "the other window is told that it lost the focus" "$(tr '\n' ';' <"$work/thief.out")"
   fi
