@@ -155,3 +155,9 @@ String SanitizeUtf16(std::u16string_view Text) {
   }
   return Out;
 }
+
+String CodePointToString(char32_t CodePoint) {
+  String Out;
+  AppendUtf16(Out, CodePoint);
+  return Out;
+}

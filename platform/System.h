@@ -106,6 +106,8 @@ String Utf8ToString(std::string_view Utf8);
 std::string StringToUtf8(std::u16string_view Text);
 // A string with every lone surrogate replaced by U+FFFD.
 String SanitizeUtf16(std::u16string_view Text);
+// One code point (at most U+10FFFF, not a surrogate) in UTF-16.
+String CodePointToString(char32_t CodePoint);
 
 // A set of the values of a small enumeration, like the sets of flags that properties take.
 template <typename E>

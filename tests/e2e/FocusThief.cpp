@@ -6,8 +6,8 @@
 //   mouse_down <x> <y> <left|right|middle>
 //   key_down <virtual key code>
 //   char U+<code unit in hex>
-//   wm_keydown <virtual key code> scan <scan code>[ repeat] | wm_keyup <virtual key code> scan
-//   <scan code>
+//   wm_keydown <virtual key code> scan <scan code>[ repeat]
+//   wm_keyup <virtual key code> scan <scan code>
 //
 // so that the script can check that real X input arrives through the platform's window system.
 
@@ -59,7 +59,7 @@ class TFocusThief : public TForm {
       const bool Down = Message.Msg == WM_KEYDOWN;
       Report(std::string(Down ? "wm_keydown " : "wm_keyup ") + std::to_string(Message.WParam) +
              " scan " + std::to_string((Data >> 16) & 0xFF) +
-             (Down && (Data & 0x40000000) != 0 ? " repeat" : ""));
+             (Down && (Data & KF_REPEAT) != 0 ? " repeat" : ""));
     }
     TForm::Dispatch(Message);
   }

@@ -374,7 +374,7 @@ class SdlBackend final : public Backend {
       while (Queued && FKeys->TakeLeadingKey(SDL_IsTextInputActive() == SDL_TRUE, Stroke))
         Deliver(Stroke);
       const Uint64 Now = SDL_GetTicks64();
-      if (FKeys->HasQueued() || Now - FLastSdlPump >= kSdlPumpPeriodMs) {
+      if (SdlEventsAlreadyRead(FConnection) || Now - FLastSdlPump >= kSdlPumpPeriodMs) {
         FLastSdlPump = Now;
         SDL_PumpEvents();
       }
@@ -430,10 +430,10 @@ class SdlBackend final : public Backend {
     String Typed;
     if (Stroke.Down && !Stroke.Filtered) {
       if (SDL_IsTextInputActive() == SDL_TRUE) {
-        const auto First = static_cast<unsigned char>(Stroke.Text.empty() ? 0 : Stroke.Text[0]);
-        if (First >= 0x20 && First != 0x7F) Typed = Utf8ToString(Stroke.Text);
+        const Char First = Stroke.Text.empty() ? 0 : Stroke.Text[0];
+        if (First >= 0x20 && First != 0x7F) Typed = Stroke.Text;
       } else {
-        Typed = Utf16Of(Stroke.Character);
+        Typed = PlainTyped(Stroke.Character);
       }
     }
     // A press the input method sent again was passed on already: only its text is new.
@@ -455,16 +455,7 @@ class SdlBackend final : public Backend {
       }
   }
 
-  static String Utf16Of(char32_t C) {
-    String Text;
-    if (C >= 0x10000) {
-      Text.push_back(static_cast<Char>(0xD800 + ((C - 0x10000) >> 10)));
-      Text.push_back(static_cast<Char>(0xDC00 + ((C - 0x10000) & 0x3FF)));
-    } else if (C != 0) {
-      Text.push_back(static_cast<Char>(C));
-    }
-    return Text;
-  }
+  static String PlainTyped(char32_t C) { return C != 0 ? CodePointToString(C) : String(); }
 
   SDL_Window* WindowOf(HWND Handle) {
     auto Found = FWindows.find(Handle);
@@ -612,7 +603,7 @@ class SdlBackend final : public Backend {
     if (!Raw.IsKey) return;
     if (Raw.Press) {
       FRawPressKeycode = Raw.Keycode;
-      if (SDL_IsTextInputActive() != SDL_TRUE) FPlainTyped = Utf16Of(Raw.Character);
+      if (SDL_IsTextInputActive() != SDL_TRUE) FPlainTyped = PlainTyped(Raw.Character);
       return;
     }
     if (!FKeys) return;

@@ -48,45 +48,19 @@ bool HasIBusAddressFile() {
   return Found;
 }
 
-void AppendUtf8(std::string& Text, char32_t C) {
-  if (C < 0x80) {
-    Text += static_cast<char>(C);
-  } else if (C < 0x800) {
-    Text += static_cast<char>(0xC0 | (C >> 6));
-    Text += static_cast<char>(0x80 | (C & 0x3F));
-  } else if (C < 0x10000) {
-    Text += static_cast<char>(0xE0 | (C >> 12));
-    Text += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-    Text += static_cast<char>(0x80 | (C & 0x3F));
-  } else {
-    Text += static_cast<char>(0xF0 | (C >> 18));
-    Text += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
-    Text += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-    Text += static_cast<char>(0x80 | (C & 0x3F));
-  }
-}
-
 #if defined(SDL_VIDEO_DRIVER_X11)
 Display* DisplayOf(void* Connection) {
   return static_cast<Display*>(Connection);
 }
 
-char32_t CharacterOf(KeySym Sym) {
-  char32_t C = 0;
-  if ((Sym >= 0x20 && Sym <= 0x7E) || (Sym >= 0xA0 && Sym <= 0xFF))
-    C = static_cast<char32_t>(Sym);
-  else if ((Sym & 0xFF000000) == 0x01000000)
-    C = static_cast<char32_t>(Sym & 0x00FFFFFF);
-  return C >= 0x20 && C != 0x7F && C <= 0x10FFFF ? C : 0;
-}
-
 // What Xlib's input method reads for a press that it does not compose (the UTF-8 lookup of
-// its local and its protocol input methods, which SDL's text input uses): the Latin-1 string
-// of the key, or the keysym's code point where the string is empty or not ASCII. False where
-// that needs Xlib's tables of older keysyms (Cyrillic, Greek, …) or a string bound to the key,
-// which SDL then reads itself.
-bool InputMethodText(XKeyEvent& Press, KeySym& Sym, std::string& Text) {
+// its local and its protocol input methods, which SDL's text input uses), as the backend reads
+// SDL's text: the Latin-1 string of the key, or the keysym's code point where the string is
+// empty or not ASCII. False where that needs Xlib's tables of older keysyms (Cyrillic, Greek,
+// …) or a string bound to the key, which SDL then reads itself.
+bool InputMethodText(XKeyEvent& Press, String& Text) {
   char Bytes[32] = {};  // SDL's buffer, zeroed as SDL zeroes it
+  KeySym Sym = NoSymbol;
   Display* Connection = Press.display;
   const unsigned Controls = XkbGetXlibControls(Connection);
   XkbSetXlibControls(Connection, XkbLC_ForceLatin1Lookup, XkbLC_ForceLatin1Lookup);
@@ -103,12 +77,11 @@ bool InputMethodText(XKeyEvent& Press, KeySym& Sym, std::string& Text) {
       return false;  // a keysym of Xlib's tables
     if (Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF)) return false;
     if (Code != 0) {
-      Text.clear();
-      AppendUtf8(Text, Code);
+      Text = CodePointToString(Code);
       return true;
     }
   }
-  Text = Bytes;
+  Text = Utf8ToString(Bytes);
   return true;
 }
 #endif
@@ -121,7 +94,12 @@ char32_t KeyPressCharacter(const _XEvent& Press) {
   KeySym Sym = 0;
   char Ignored[8];
   XLookupString(&Copy.xkey, Ignored, sizeof Ignored, &Sym, nullptr);
-  return CharacterOf(Sym);
+  char32_t C = 0;
+  if ((Sym >= 0x20 && Sym <= 0x7E) || (Sym >= 0xA0 && Sym <= 0xFF))
+    C = static_cast<char32_t>(Sym);
+  else if ((Sym & 0xFF000000) == 0x01000000)
+    C = static_cast<char32_t>(Sym & 0x00FFFFFF);
+  return C >= 0x20 && C != 0x7F && C <= 0x10FFFF ? C : 0;
 #else
   (void)Press;
   return 0;
@@ -146,14 +124,6 @@ XKeyReader::~XKeyReader() = default;
 bool XKeyReader::ReadConnection() {
 #if defined(SDL_VIDEO_DRIVER_X11)
   return XEventsQueued(DisplayOf(FConnection), QueuedAfterFlush) > 0;
-#else
-  return false;
-#endif
-}
-
-bool XKeyReader::HasQueued() {
-#if defined(SDL_VIDEO_DRIVER_X11)
-  return XEventsQueued(DisplayOf(FConnection), QueuedAlready) > 0;
 #else
   return false;
 #endif
@@ -199,16 +169,12 @@ bool XKeyReader::IsWanted(const _XEvent& Event, bool TextInput, XKeyStroke& Stro
   Stroke.Keycode = Key.keycode;
   Stroke.Down = Event.type == KeyPress;
   if (!Stroke.Down) return true;
-  XKeyEvent Copy = Key;
-  KeySym Sym = NoSymbol;
-  if (TextInput) {
-    if (!InputMethodText(Copy, Sym, Stroke.Text)) return false;
-  } else {
-    char Ignored[8];
-    XLookupString(&Copy, Ignored, sizeof Ignored, &Sym, nullptr);
+  if (!TextInput) {
+    Stroke.Character = KeyPressCharacter(Event);
+    return true;
   }
-  Stroke.Character = CharacterOf(Sym);
-  return true;
+  XKeyEvent Copy = Key;
+  return InputMethodText(Copy, Stroke.Text);
 #else
   (void)Event;
   (void)TextInput;

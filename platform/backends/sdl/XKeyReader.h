@@ -27,6 +27,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "platform/System.h"
+
 union _XEvent;  // NOLINT(bugprone-reserved-identifier): Xlib's XEvent, whose name is Xlib's
 
 // The character an X key press types by the keyboard's layout and modifiers alone: Latin-1
@@ -48,8 +50,8 @@ struct XKeyStroke {
   bool Filtered = false;
   // A press the input method sent again after filtering it: its key was already passed on.
   bool Repeated = false;
-  std::string Text;        // UTF-8, what a press types for SDL's text input (may be a control byte)
-  char32_t Character = 0;  // KeyPressCharacter of a press
+  String Text;             // what a press types for SDL's text input (may be a control character)
+  char32_t Character = 0;  // while SDL's text input is off: KeyPressCharacter of a press
 };
 
 // SDL's meaning of an X keycode: its SDL keycode and scan code.
@@ -73,8 +75,6 @@ class XKeyReader {
   // Sends what Xlib keeps to send and, when nothing is queued, reads the connection once;
   // whether anything is queued then.
   bool ReadConnection();
-  // Whether Xlib's queue holds events, without a system call.
-  bool HasQueued();
   // Takes the event at the head of the queue when it is a key event the reader translates
   // (see the file's comment). TextInput: SDL's text input is on, so a press's text must be
   // read as SDL reads it.
