@@ -35,10 +35,13 @@
 // the script subtracts it for the idle-corrected figure.
 //
 // CPU time is user + system time of every thread of the process: the first field of
-// /proc/PID/task/*/schedstat, in nanoseconds (/proc/PID/stat counts in 10 ms ticks).
+// /proc/PID/task/*/schedstat, in nanoseconds (/proc/PID/stat counts in 10 ms ticks). The main
+// thread's own share (/proc/PID/task/PID/schedstat) is read at the same points: it shows what the
+// event loop and the painting cost apart from the threads beside them, such as a timer thread.
 //
-// Prints "keys N", "cpu_ns C", "wall_ns W", "idle_cpu_ns I", "by_pixels P" (keys paced by the
-// pixels; the others were paced by the CPU time) and "missed M", one per line.
+// Prints "keys N", "cpu_ns C", "wall_ns W", "idle_cpu_ns I", "main_cpu_ns", "main_idle_cpu_ns"
+// (the main thread's share of C and I), "by_pixels P" (keys paced by the pixels; the others were
+// paced by the CPU time) and "missed M", one per line.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -231,6 +234,7 @@ int main(int argc, char** argv) {
 
   const bool quiet_before = WaitUntilQuiet(pid);
   const long long cpu_before = ProcessCpuNs(pid);
+  const long long main_before = MainThreadCpuNs(pid);
   const long long wall_before = NowNs();
   for (int i = 0; i < keys; ++i) {
     const THandled handled = TypeKey(display, window, pid, i % 2 == 0 ? typed : erase);
@@ -239,20 +243,27 @@ int main(int argc, char** argv) {
   }
   const bool quiet_after = WaitUntilQuiet(pid);
   const long long cpu_after = ProcessCpuNs(pid);
+  const long long main_after = MainThreadCpuNs(pid);
   const long long wall = NowNs() - wall_before;
 
   const long long idle_before = ProcessCpuNs(pid);
+  const long long main_idle_before = MainThreadCpuNs(pid);
   SleepNs(wall);
   const long long idle_after = ProcessCpuNs(pid);
+  const long long main_idle_after = MainThreadCpuNs(pid);
   XCloseDisplay(display);
-  if (cpu_before < 0 || cpu_after < 0 || idle_before < 0 || idle_after < 0) {
+  if (cpu_before < 0 || cpu_after < 0 || idle_before < 0 || idle_after < 0 || main_before < 0 ||
+      main_after < 0 || main_idle_before < 0 || main_idle_after < 0) {
     std::fprintf(stderr, "KeyCpuProbe: process %d is gone\n", pid);
     return 1;
   }
   if (!quiet_before || !quiet_after)
     std::fprintf(stderr, "KeyCpuProbe: the program did not go quiet %s the keys\n",
                  quiet_before ? "after" : "before");
-  std::printf("keys %d\ncpu_ns %lld\nwall_ns %lld\nidle_cpu_ns %lld\nby_pixels %d\nmissed %d\n",
-              keys, cpu_after - cpu_before, wall, idle_after - idle_before, by_pixels, missed);
+  std::printf(
+      "keys %d\ncpu_ns %lld\nwall_ns %lld\nidle_cpu_ns %lld\nmain_cpu_ns %lld\nmain_idle_cpu_ns "
+      "%lld\nby_pixels %d\nmissed %d\n",
+      keys, cpu_after - cpu_before, wall, idle_after - idle_before, main_after - main_before,
+      main_idle_after - main_idle_before, by_pixels, missed);
   return missed > keys / 10 ? 1 : 0;
 }

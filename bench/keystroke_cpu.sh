@@ -15,6 +15,9 @@
 # exists, and the edit's caret timer always does; the floor's and GTK's carets blink, FLTK 1.3's
 # does not), so corrected CPU per key = (keys' CPU - idle CPU) / keys. The corrected figure is
 # the fair comparison of what a key costs and is the one the targets use; both are printed.
+# Beside it, the main thread's share of the corrected figure, read the same way from
+# /proc/PID/task/PID/schedstat: what the event loop and the painting cost without the threads
+# beside them (ours has the timer thread, GTK its own helpers; FLTK 1.3 has one thread).
 # Each figure is the median over --runs starts.
 #
 # Targets (corrected CPU per key, ratios within this run): at 10,000 characters ours ≤ 0.8 ×
@@ -92,9 +95,10 @@ for run in $(seq "$runs"); do
         2>>"$work/$name.$size.err"); then
         printf '%s\n' "$output" | awk '
           { v[$1] = $2 }
-          END { printf "%.3f %.3f %.3f %d %d\n", v["cpu_ns"] / v["keys"] / 1e3,
+          END { printf "%.3f %.3f %.3f %d %d %.3f\n", v["cpu_ns"] / v["keys"] / 1e3,
                 (v["cpu_ns"] - v["idle_cpu_ns"]) / v["keys"] / 1e3,
-                v["idle_cpu_ns"] / v["wall_ns"] * 1e3, v["missed"], v["by_pixels"] }' >>"$work/$name.$size"
+                v["idle_cpu_ns"] / v["wall_ns"] * 1e3, v["missed"], v["by_pixels"],
+                (v["main_cpu_ns"] - v["main_idle_cpu_ns"]) / v["keys"] / 1e3 }' >>"$work/$name.$size"
       else
         echo "keystroke_cpu.sh: $name at $size characters failed in run $run: $(tail -n 1 "$work/$name.$size.err")" >&2
       fi
@@ -126,30 +130,33 @@ echo "Load average (1, 5, 15 min) after each run: ${loads[*]/%/;} on $(nproc) co
 echo
 echo "CPU per keystroke (µs; $keys keys per start, 'x' and BackSpace in turn, through XTEST; median of $runs starts):"
 echo
-echo "| characters | program | raw CPU / key | idle-corrected CPU / key | idle CPU (ms per s) | keys paced by pixels / by CPU; missed (all starts) |"
-echo "| ---: | --- | ---: | ---: | ---: | ---: |"
-declare -A corrected
+echo "| characters | program | raw CPU / key | idle-corrected CPU / key | of it, main thread | idle CPU (ms per s) | keys paced by pixels / by CPU; missed (all starts) |"
+echo "| ---: | --- | ---: | ---: | ---: | ---: | ---: |"
+declare -A corrected main_thread
 for size in "${sizes[@]}"; do
   for name in "${programs[@]}"; do
     corrected[$name.$size]=$(column "$name" "$size" 2)
+    main_thread[$name.$size]=$(column "$name" "$size" 6)
     paced=n/a
     if [ -s "$work/$name.$size" ]; then
       paced=$(awk -v k="$keys" '{ m += $4; p += $5; n += k } END { printf "%d / %d; %d", p, n - p - m, m }' "$work/$name.$size")
     fi
     echo "| $(grouped "$size") | ${label[$name]} | $(fixed "$(column "$name" "$size" 1)" 1) |" \
-      "$(fixed "${corrected[$name.$size]}" 1) | $(fixed "$(column "$name" "$size" 3)" 1) | $paced |"
+      "$(fixed "${corrected[$name.$size]}" 1) | $(fixed "${main_thread[$name.$size]}" 1) |" \
+      "$(fixed "$(column "$name" "$size" 3)" 1) | $paced |"
   done
 done
 echo
 echo "Ratios of the idle-corrected CPU per key:"
 echo
-echo "| characters | ours / FLTK | target | | ours / floor | ours / GTK |"
-echo "| ---: | ---: | ---: | --- | ---: | ---: |"
+echo "| characters | ours / FLTK | target | | ours / floor | ours / GTK | main threads: ours / FLTK |"
+echo "| ---: | ---: | ---: | --- | ---: | ---: | ---: |"
 for size in "${sizes[@]}"; do
   target=
   case $size in 0) target=1.0 ;; 10000) target=0.8 ;; esac
   r=$(ratio "${corrected[ours.$size]:-n/a}" "${corrected[fltk.$size]:-n/a}")
   if [ -n "$target" ]; then shown="≤ $target"; v=$(verdict "$r" "$target"); else shown=—; v=; fi
   echo "| $(grouped "$size") | $r | $shown | $v | $(ratio "${corrected[ours.$size]:-n/a}" "${corrected[floor.$size]:-n/a}") |" \
-    "$(ratio "${corrected[ours.$size]:-n/a}" "${corrected[gtk.$size]:-n/a}") |"
+    "$(ratio "${corrected[ours.$size]:-n/a}" "${corrected[gtk.$size]:-n/a}") |" \
+    "$(ratio "${main_thread[ours.$size]:-n/a}" "${main_thread[fltk.$size]:-n/a}") |"
 done

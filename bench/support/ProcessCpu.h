@@ -32,6 +32,16 @@ inline long long ProcessCpuNs(int pid) {
   return found ? sum : -1;
 }
 
+// Nanoseconds of CPU time (user + system) of the process's main thread, whose thread id is the
+// process id, or -1 when it is gone: what the program's event loop, its handlers and its painting
+// cost, without the threads beside it (a timer thread, a font matcher).
+inline long long MainThreadCpuNs(int pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
+  std::ifstream stat(tasks + "/schedstat");
+  long long run_ns = 0;
+  return stat >> run_ns ? run_ns : -1;
+}
+
 // Whether any thread of the process is running or waiting to run: state R in
 // /proc/PID/task/TID/stat, the field after the parenthesised name.
 inline bool AnyThreadRunnable(int pid) {
