@@ -50,19 +50,43 @@ HDC CreateDeviceContext(cairo_surface_t* Surface, TPoint Origin, const cairo_reg
 }
 
 cairo_t* DeviceContext::Cairo() {
-  if (Cr != nullptr) return Cr;
-  Cr = cairo_create(Surface);
-  cairo_set_antialias(Cr, CAIRO_ANTIALIAS_NONE);
-  if (ClipsCairo) {
+  if (Cr == nullptr) {
+    Cr = cairo_create(Surface);
+    cairo_set_antialias(Cr, CAIRO_ANTIALIAS_NONE);
+    cairo_translate(Cr, Origin.X, Origin.Y);
+    CairoClipPending = ClipsCairo;
+  }
+  if (CairoClipPending) {
+    CairoClipPending = false;
+    // The context is translated by Origin: the clip's rectangles, in device coordinates, are
+    // given in logical ones.
     for (int I = 0, Count = cairo_region_num_rectangles(ClipRegion); I < Count; ++I) {
       cairo_rectangle_int_t Part;
       cairo_region_get_rectangle(ClipRegion, I, &Part);
-      cairo_rectangle(Cr, Part.x, Part.y, Part.width, Part.height);
+      cairo_rectangle(Cr, Part.x - Origin.X, Part.y - Origin.Y, Part.width, Part.height);
     }
     cairo_clip(Cr);
   }
-  cairo_translate(Cr, Origin.X, Origin.Y);
   return Cr;
+}
+
+cairo_t* DeviceContext::CairoWithin(const TRect& Box) {
+  if (Cr != nullptr || !ClipsCairo) return Cairo();
+  TRect Device = Box;
+  OffsetRect(Device, Origin.X, Origin.Y);
+  for (int I = 0, Count = cairo_region_num_rectangles(ClipRegion); I < Count; ++I) {
+    cairo_rectangle_int_t Part;
+    cairo_region_get_rectangle(ClipRegion, I, &Part);
+    if (Device.Left >= Part.x && Device.Top >= Part.y && Device.Right <= Part.x + Part.width &&
+        Device.Bottom <= Part.y + Part.height) {
+      Cr = cairo_create(Surface);
+      cairo_set_antialias(Cr, CAIRO_ANTIALIAS_NONE);
+      cairo_translate(Cr, Origin.X, Origin.Y);
+      CairoClipPending = true;
+      return Cr;
+    }
+  }
+  return Cairo();
 }
 
 namespace {

@@ -97,6 +97,10 @@ void DrawTextCells(HDC DC, const std::vector<TTextCell>& Cells, int32_t Top, int
   std::unordered_map<PangoFont*, GlyphRun*> RunOfFont;
   int64_t BatchLeft = INT64_MAX, BatchRight = INT64_MIN;
   int32_t VisibleTop = 0, VisibleBottom = 0;
+  // The batched glyphs' ink in Pango units from the baseline's row, and whether any reaches
+  // above or below the visible rows (which only the batch's clip then keeps out).
+  int64_t InkLeft = INT64_MAX, InkRight = INT64_MIN, InkTop = INT64_MAX, InkBottom = INT64_MIN;
+  const int64_t BaselineY = (LineTop + Font.Ascent) * PANGO_SCALE;
   for (const TTextCell& Cell : Cells) {
     const TRect Visible = IntersectRects({Cell.Left, Top, Cell.Right, Bottom}, ClipBox);
     if (Visible.IsEmpty()) continue;
@@ -118,6 +122,15 @@ void DrawTextCells(HDC DC, const std::vector<TTextCell>& Cells, int32_t Top, int
     BatchRight = std::max<int64_t>(BatchRight, Visible.Right);
     VisibleTop = Visible.Top;  // the same for every cell: the cells share their edges
     VisibleBottom = Visible.Bottom;
+    if (Facts.Ink.width != 0 && Facts.Ink.height != 0) {
+      const int64_t Left = int64_t{Cell.Left} * PANGO_SCALE + Facts.Ink.x;
+      InkLeft = std::min(InkLeft, Left);
+      InkRight = std::max(InkRight, Left + Facts.Ink.width);
+      // Drawn with the primary font's baseline Ascent below the line's top, as in DrawTextW.
+      const int64_t Top = BaselineY + Facts.Ink.y - Facts.Baseline;
+      InkTop = std::min(InkTop, Top);
+      InkBottom = std::max(InkBottom, Top + Facts.Ink.height);
+    }
     // The runs of the layout's one line, placed as the renderer places them: each after the
     // widths of those before it.
     PangoLayoutLine* Line = pango_layout_get_line_readonly(Layout, 0);
@@ -139,11 +152,32 @@ void DrawTextCells(HDC DC, const std::vector<TTextCell>& Cells, int32_t Top, int
   }
   if (Runs.empty()) return;
 
-  cairo_t* Cr = DC->Cairo();
-  cairo_save(Cr);
-  cairo_rectangle(Cr, static_cast<double>(BatchLeft), VisibleTop,
-                  static_cast<double>(BatchRight - BatchLeft), VisibleBottom - VisibleTop);
-  cairo_clip(Cr);
+  // Across, each cell's ink lies inside its visible part (tested above); when it also lies
+  // inside the visible rows, no clip changes a pixel of the batch, and the context's own clip
+  // is left out too where all of the ink lies inside one of its rectangles. The pixels an ink
+  // box touches are those from its left and top edges rounded down to its right and bottom
+  // edges rounded up.
+  const bool InkInsideRows =
+      InkTop >= InkBottom || (InkTop >= int64_t{VisibleTop} * PANGO_SCALE &&
+                              InkBottom <= int64_t{VisibleBottom} * PANGO_SCALE);
+  const auto PixelFloor = [](int64_t Units) {
+    return static_cast<int32_t>(Units >= 0 ? Units / PANGO_SCALE
+                                           : -((-Units + PANGO_SCALE - 1) / PANGO_SCALE));
+  };
+  const auto PixelCeil = [&PixelFloor](int64_t Units) { return -PixelFloor(-Units); };
+  cairo_t* Cr = nullptr;
+  if (!InkInsideRows) {
+    Cr = DC->Cairo();
+    cairo_save(Cr);
+    cairo_rectangle(Cr, static_cast<double>(BatchLeft), VisibleTop,
+                    static_cast<double>(BatchRight - BatchLeft), VisibleBottom - VisibleTop);
+    cairo_clip(Cr);
+  } else if (InkTop >= InkBottom) {
+    Cr = DC->Cairo();
+  } else {
+    Cr = DC->CairoWithin(
+        {PixelFloor(InkLeft), PixelFloor(InkTop), PixelCeil(InkRight), PixelCeil(InkBottom)});
+  }
   SetSourceColor(Cr, DC->TextColor);
   cairo_set_antialias(Cr, CAIRO_ANTIALIAS_DEFAULT);
   for (const auto& Run : Runs) {
@@ -153,5 +187,5 @@ void DrawTextCells(HDC DC, const std::vector<TTextCell>& Cells, int32_t Top, int
   }
   cairo_set_antialias(Cr, CAIRO_ANTIALIAS_NONE);
   cairo_new_path(Cr);
-  cairo_restore(Cr);
+  if (!InkInsideRows) cairo_restore(Cr);
 }

@@ -17,6 +17,7 @@ struct DeviceContext {
   // control's paint is fills and copies written into the pixels, which need none.
   cairo_t* Cr = nullptr;
   bool ClipsCairo = false;               // made with a clip, which the Cairo context takes
+  bool CairoClipPending = false;         // Cr made by CairoWithin, its clip not yet applied
   TPoint Origin;                         // device position of logical (0, 0)
   TRect ClipBox;                         // device coordinates
   cairo_region_t* ClipRegion = nullptr;  // device coordinates; owned
@@ -33,6 +34,11 @@ struct DeviceContext {
 
   // Cr, made at the first call: translated by Origin and clipped to ClipRegion.
   cairo_t* Cairo();
+  // Cr for a drawing whose every pixel lies inside Box (logical coordinates). Made at this
+  // call and Box inside one rectangle of ClipRegion, it is left unclipped until a drawing
+  // that may reach further asks for it (Cairo()): the clip would change no pixel of this
+  // one, and building it costs a path and a clip per context.
+  cairo_t* CairoWithin(const TRect& Box);
 };
 
 // A context over Surface with its logical origin at Origin (device coordinates) and clipped to

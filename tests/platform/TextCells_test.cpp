@@ -118,4 +118,66 @@ TEST(TextCells, DrawnTogetherAsEachCellAlone) {
   }
 }
 
+// A context whose clip is two rectangles with a gap between them: the cells lie inside the
+// first, so their glyphs need no clip, and the line drawn after them runs across the gap, which
+// the context must still keep out. Drawn cell by cell or together first; row by row.
+std::vector<TColor> DrawThenCross(bool Together) {
+  constexpr int32_t kWidth = 160;
+  TBitmap Bitmap;
+  Bitmap.SetSize(kWidth, kHeight);
+  TCanvas* C = Bitmap.Canvas();
+  const cairo_rectangle_int_t Parts[] = {{0, 0, 70, kHeight}, {90, 0, kWidth - 90, kHeight}};
+  cairo_region_t* Region = cairo_region_create_rectangles(Parts, 2);
+  HDC DC = CreateDeviceContext(C->Handle()->Surface, {0, 0}, Region);
+  cairo_region_destroy(Region);
+  DC->Font = AcquireFont(u"Tahoma", -11, {});
+  DC->TextColor = clNavy;
+  DC->BkMode = TRANSPARENT;
+  std::vector<TTextCell> Cells;
+  int32_t Left = 4;
+  for (const char16_t* Text : {u"a", u"b", u"c"}) {
+    TTextCell Cell;
+    Cell.Left = Left;
+    Cell.Right = Left + 7;
+    std::copy(Text, Text + 1, Cell.Text);
+    Cells.push_back(Cell);
+    Left = Cell.Right;
+  }
+  if (Together) {
+    DrawTextCells(DC, Cells, 1, kHeight - 1);
+  } else {
+    for (const TTextCell& Cell : Cells) {
+      TRect Box{Cell.Left, 1, Cell.Right, kHeight - 1};
+      DrawTextW(DC, Cell.Text, -1, Box, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    }
+  }
+  TRect Across{0, 1, kWidth, kHeight - 1};
+  DrawTextW(DC, u"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", -1, Across,
+            DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  DeleteDeviceContext(DC);
+  std::vector<TColor> Pixels;
+  for (int32_t Y = 0; Y < kHeight; ++Y)
+    for (int32_t X = 0; X < kWidth; ++X)
+      Pixels.push_back(C->Pixel(X, Y));
+  return Pixels;
+}
+
+TEST(TextCells, ContextClipsWhatIsDrawnAfterTheCells) {
+  Headless::Use();
+  const std::vector<TColor> Alone = DrawThenCross(false);
+  const std::vector<TColor> Together = DrawThenCross(true);
+  EXPECT_EQ(Alone, Together);
+  // The gap between the clip's rectangles stays white under the line drawn across it.
+  for (int32_t Y = 0; Y < kHeight; ++Y)
+    for (int32_t X = 70; X < 90; ++X)
+      ASSERT_EQ(Together[static_cast<size_t>(Y) * 160 + static_cast<size_t>(X)], clWhite)
+          << "x " << X << ", y " << Y;
+  // The line is drawn beyond it.
+  bool DrawnBeyond = false;
+  for (int32_t Y = 0; Y < kHeight; ++Y)
+    for (int32_t X = 90; X < 160; ++X)
+      DrawnBeyond |= Together[static_cast<size_t>(Y) * 160 + static_cast<size_t>(X)] != clWhite;
+  EXPECT_TRUE(DrawnBeyond);
+}
+
 }  // namespace
