@@ -4,11 +4,11 @@
 // with its wake-up.
 
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <mutex>
 
 #include "platform/Messages.h"
+#include "platform/detail/RingQueue.h"
 
 class Backend;
 class WindowTable;
@@ -71,7 +71,7 @@ class MessageQueue {
 
   WindowTable& FWindows;
   std::mutex FLock;  // guards the queue and the posted count
-  std::deque<QueuedItem> FQueue;
+  RingQueue<QueuedItem> FQueue;
   size_t FPostedCount = 0;
   // A loop with a backend descriptor to watch sleeps in poll and is woken through the eventfd;
   // without one (offscreen, or a backend that cannot give its descriptor) it sleeps on a futex
