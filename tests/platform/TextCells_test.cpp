@@ -35,6 +35,27 @@ std::vector<String> Characters(const String& Text) {
   return Result;
 }
 
+// The cells drawn together, or one DrawTextW per cell, in the band from 1 to kHeight - 1.
+void DrawCells(HDC DC, const std::vector<TTextCell>& Cells, bool Together) {
+  if (Together) {
+    DrawTextCells(DC, Cells, 1, kHeight - 1);
+    return;
+  }
+  for (const TTextCell& Cell : Cells) {
+    TRect Box{Cell.Left, 1, Cell.Right, kHeight - 1};
+    DrawTextW(DC, Cell.Text, -1, Box, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  }
+}
+
+// The canvas's pixels, row by row.
+std::vector<TColor> PixelsOf(TCanvas& C, int32_t Width) {
+  std::vector<TColor> Pixels;
+  for (int32_t Y = 0; Y < kHeight; ++Y)
+    for (int32_t X = 0; X < Width; ++X)
+      Pixels.push_back(C.Pixel(X, Y));
+  return Pixels;
+}
+
 // The row drawn on a white bitmap, cell by cell or together, clipped to Clip; row by row.
 std::vector<TColor> Draw(const Face& F, const std::vector<String>& Texts, int32_t Squeeze,
                          const TRect& Clip, bool Together) {
@@ -66,20 +87,9 @@ std::vector<TColor> Draw(const Face& F, const std::vector<String>& Texts, int32_
   DC->Font = AcquireFont(F.Name, F.Height, Style);
   DC->TextColor = clNavy;
   DC->BkMode = TRANSPARENT;
-  if (Together) {
-    DrawTextCells(DC, Cells, 1, kHeight - 1);
-  } else {
-    for (const TTextCell& Cell : Cells) {
-      TRect Box{Cell.Left, 1, Cell.Right, kHeight - 1};
-      DrawTextW(DC, Cell.Text, -1, Box, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    }
-  }
+  DrawCells(DC, Cells, Together);
   DeleteDeviceContext(DC);
-  std::vector<TColor> Pixels;
-  for (int32_t Y = 0; Y < kHeight; ++Y)
-    for (int32_t X = 0; X < Width + 2; ++X)
-      Pixels.push_back(C->Pixel(X, Y));
-  return Pixels;
+  return PixelsOf(*C, Width + 2);
 }
 
 TEST(TextCells, DrawnTogetherAsEachCellAlone) {
@@ -143,23 +153,12 @@ std::vector<TColor> DrawThenCross(bool Together) {
     Cells.push_back(Cell);
     Left = Cell.Right;
   }
-  if (Together) {
-    DrawTextCells(DC, Cells, 1, kHeight - 1);
-  } else {
-    for (const TTextCell& Cell : Cells) {
-      TRect Box{Cell.Left, 1, Cell.Right, kHeight - 1};
-      DrawTextW(DC, Cell.Text, -1, Box, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    }
-  }
+  DrawCells(DC, Cells, Together);
   TRect Across{0, 1, kWidth, kHeight - 1};
   DrawTextW(DC, u"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", -1, Across,
             DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   DeleteDeviceContext(DC);
-  std::vector<TColor> Pixels;
-  for (int32_t Y = 0; Y < kHeight; ++Y)
-    for (int32_t X = 0; X < kWidth; ++X)
-      Pixels.push_back(C->Pixel(X, Y));
-  return Pixels;
+  return PixelsOf(*C, kWidth);
 }
 
 TEST(TextCells, ContextClipsWhatIsDrawnAfterTheCells) {
