@@ -49,13 +49,21 @@ HDC CreateDeviceContext(cairo_surface_t* Surface, TPoint Origin, const cairo_reg
   return DC;
 }
 
+namespace {
+
+// Makes the context's Cairo context, translated by its origin, with its clip pending when it
+// has one.
+void MakeCairo(DeviceContext& DC) {
+  DC.Cr = cairo_create(DC.Surface);
+  cairo_set_antialias(DC.Cr, CAIRO_ANTIALIAS_NONE);
+  cairo_translate(DC.Cr, DC.Origin.X, DC.Origin.Y);
+  DC.CairoClipPending = DC.ClipsCairo;
+}
+
+}  // namespace
+
 cairo_t* DeviceContext::Cairo() {
-  if (Cr == nullptr) {
-    Cr = cairo_create(Surface);
-    cairo_set_antialias(Cr, CAIRO_ANTIALIAS_NONE);
-    cairo_translate(Cr, Origin.X, Origin.Y);
-    CairoClipPending = ClipsCairo;
-  }
+  if (Cr == nullptr) MakeCairo(*this);
   if (CairoClipPending) {
     CairoClipPending = false;
     // The context is translated by Origin: the clip's rectangles, in device coordinates, are
@@ -79,10 +87,7 @@ cairo_t* DeviceContext::CairoWithin(const TRect& Box) {
     cairo_region_get_rectangle(ClipRegion, I, &Part);
     if (Device.Left >= Part.x && Device.Top >= Part.y && Device.Right <= Part.x + Part.width &&
         Device.Bottom <= Part.y + Part.height) {
-      Cr = cairo_create(Surface);
-      cairo_set_antialias(Cr, CAIRO_ANTIALIAS_NONE);
-      cairo_translate(Cr, Origin.X, Origin.Y);
-      CairoClipPending = true;
+      MakeCairo(*this);  // its clip pending
       return Cr;
     }
   }
