@@ -82,16 +82,10 @@ cairo_t* DeviceContext::CairoWithin(const TRect& Box) {
   if (Cr != nullptr || !ClipsCairo) return Cairo();
   TRect Device = Box;
   OffsetRect(Device, Origin.X, Origin.Y);
-  for (int I = 0, Count = cairo_region_num_rectangles(ClipRegion); I < Count; ++I) {
-    cairo_rectangle_int_t Part;
-    cairo_region_get_rectangle(ClipRegion, I, &Part);
-    if (Device.Left >= Part.x && Device.Top >= Part.y && Device.Right <= Part.x + Part.width &&
-        Device.Bottom <= Part.y + Part.height) {
-      MakeCairo(*this);  // its clip pending
-      return Cr;
-    }
-  }
-  return Cairo();
+  const cairo_rectangle_int_t Area = RegionRect(Device);
+  if (cairo_region_contains_rectangle(ClipRegion, &Area) != CAIRO_REGION_OVERLAP_IN) return Cairo();
+  MakeCairo(*this);  // its clip pending
+  return Cr;
 }
 
 namespace {

@@ -150,33 +150,29 @@ void DrawTextCells(HDC DC, const std::vector<TTextCell>& Cells, int32_t Top, int
     }
     g_object_unref(Layout);
   }
-  if (Runs.empty()) return;
+  // Glyphs without ink (spaces, zero-width characters) draw nothing.
+  if (Runs.empty() || InkTop >= InkBottom) return;
 
   // Across, each cell's ink lies inside its visible part (tested above); when it also lies
   // inside the visible rows, no clip changes a pixel of the batch, and the context's own clip
-  // is left out too where all of the ink lies inside one of its rectangles. The pixels an ink
-  // box touches are those from its left and top edges rounded down to its right and bottom
-  // edges rounded up.
-  const bool InkInsideRows =
-      InkTop >= InkBottom || (InkTop >= int64_t{VisibleTop} * PANGO_SCALE &&
-                              InkBottom <= int64_t{VisibleBottom} * PANGO_SCALE);
-  const auto PixelFloor = [](int64_t Units) {
-    return static_cast<int32_t>(Units >= 0 ? Units / PANGO_SCALE
-                                           : -((-Units + PANGO_SCALE - 1) / PANGO_SCALE));
-  };
-  const auto PixelCeil = [&PixelFloor](int64_t Units) { return -PixelFloor(-Units); };
+  // is left out too where all of the ink lies inside it. The pixels an ink box touches are
+  // those from its left and top edges rounded down to its right and bottom edges rounded up
+  // (a right shift rounds down, also below zero).
+  const bool InkInsideRows = InkTop >= int64_t{VisibleTop} * PANGO_SCALE &&
+                             InkBottom <= int64_t{VisibleBottom} * PANGO_SCALE;
+  static_assert(PANGO_SCALE == 1 << 10);
+  const auto PixelFloor = [](int64_t Units) { return static_cast<int32_t>(Units >> 10); };
+  const auto PixelCeil = [](int64_t Units) { return static_cast<int32_t>(-(-Units >> 10)); };
   cairo_t* Cr = nullptr;
-  if (!InkInsideRows) {
+  if (InkInsideRows) {
+    Cr = DC->CairoWithin(
+        {PixelFloor(InkLeft), PixelFloor(InkTop), PixelCeil(InkRight), PixelCeil(InkBottom)});
+  } else {
     Cr = DC->Cairo();
     cairo_save(Cr);
     cairo_rectangle(Cr, static_cast<double>(BatchLeft), VisibleTop,
                     static_cast<double>(BatchRight - BatchLeft), VisibleBottom - VisibleTop);
     cairo_clip(Cr);
-  } else if (InkTop >= InkBottom) {
-    Cr = DC->Cairo();
-  } else {
-    Cr = DC->CairoWithin(
-        {PixelFloor(InkLeft), PixelFloor(InkTop), PixelCeil(InkRight), PixelCeil(InkBottom)});
   }
   SetSourceColor(Cr, DC->TextColor);
   cairo_set_antialias(Cr, CAIRO_ANTIALIAS_DEFAULT);

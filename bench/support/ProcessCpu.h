@@ -19,27 +19,29 @@ bool ForEachThread(int pid, Visit visit) {
   return true;
 }
 
-// Nanoseconds of CPU time (user + system) of every thread of the process, or -1 when it is gone:
-// the first field of /proc/PID/task/*/schedstat, which counts in nanoseconds where
+// Nanoseconds of CPU time (user + system) of the thread whose /proc folder is given, or -1 when
+// it is gone: the first field of its schedstat, which counts in nanoseconds where
 // /proc/PID/stat counts in 10 ms ticks.
+inline long long ThreadCpuNs(const std::string& thread) {
+  std::ifstream stat(thread + "/schedstat");
+  long long run_ns = 0;
+  return stat >> run_ns ? run_ns : -1;
+}
+
+// Nanoseconds of CPU time of every thread of the process, or -1 when it is gone.
 inline long long ProcessCpuNs(int pid) {
   long long sum = 0;
   const bool found = ForEachThread(pid, [&sum](const std::string& thread) {
-    std::ifstream stat(thread + "/schedstat");
-    long long run_ns = 0;
-    if (stat >> run_ns) sum += run_ns;
+    if (const long long run_ns = ThreadCpuNs(thread); run_ns > 0) sum += run_ns;
   });
   return found ? sum : -1;
 }
 
-// Nanoseconds of CPU time (user + system) of the process's main thread, whose thread id is the
-// process id, or -1 when it is gone: what the program's event loop, its handlers and its painting
-// cost, without the threads beside it (a timer thread, a font matcher).
+// Nanoseconds of CPU time of the process's main thread, whose thread id is the process id, or
+// -1 when it is gone: what the program's event loop, its handlers and its painting cost,
+// without the threads beside it (a timer thread, a font matcher).
 inline long long MainThreadCpuNs(int pid) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
-  std::ifstream stat(tasks + "/schedstat");
-  long long run_ns = 0;
-  return stat >> run_ns ? run_ns : -1;
+  return ThreadCpuNs("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid));
 }
 
 // Whether any thread of the process is running or waiting to run: state R in

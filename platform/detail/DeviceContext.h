@@ -35,9 +35,9 @@ struct DeviceContext {
   // Cr, made at the first call: translated by Origin and clipped to ClipRegion.
   cairo_t* Cairo();
   // Cr for a drawing whose every pixel lies inside Box (logical coordinates). Made at this
-  // call and Box inside one rectangle of ClipRegion, it is left unclipped until a drawing
-  // that may reach further asks for it (Cairo()): the clip would change no pixel of this
-  // one, and building it costs a path and a clip per context.
+  // call and Box inside ClipRegion, it is left unclipped until a drawing that may reach
+  // further asks for it (Cairo()): the clip would change no pixel of this one, and building it
+  // costs a path and a clip per context.
   cairo_t* CairoWithin(const TRect& Box);
 };
 
